@@ -4,9 +4,9 @@
 #include "language/languagecodes.h"
 #include "language/textcatalogue.h"
 #include "platform/inifile.h"
-#include "transcription/jsonreformat.h"
-#include "transcription/predictionanswer.h"
-#include "transcription/subtitles.h"
+#include "service/jsonreformat.h"
+#include "service/predictionanswer.h"
+#include "subtitles/subtitles.h"
 
 #include <benchmark/benchmark.h>
 

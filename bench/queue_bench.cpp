@@ -3,7 +3,7 @@
 // the interface thread ever goes without turning its event loop, what it was doing in the
 // longest of those gaps, and the most creates the service saw in any minute.
 #include "manyfilesservice.h"
-#include "transcription/conversionqueue.h"
+#include "jobs/conversionqueue.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

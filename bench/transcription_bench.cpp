@@ -5,15 +5,15 @@
 #include "app/appform.h"
 #include "core/httpbody.h"
 #include "platform/desktop.h"
-#include "transcription/backgroundwork.h"
-#include "transcription/jsonreformat.h"
-#include "transcription/predictionanswer.h"
-#include "transcription/replicateclient.h"
-#include "transcription/subtitlefile.h"
-#include "transcription/subtitles.h"
-#include "transcription/textbytes.h"
-#include "transcription/widgets/panefiller.h"
-#include "transcription/widgets/windowinputhold.h"
+#include "service/backgroundwork.h"
+#include "service/jsonreformat.h"
+#include "service/predictionanswer.h"
+#include "service/replicateclient.h"
+#include "subtitles/subtitlefile.h"
+#include "subtitles/subtitles.h"
+#include "subtitles/textbytes.h"
+#include "subtitles/widgets/panefiller.h"
+#include "app/windowinputhold.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -163,7 +163,7 @@ void BM_ShowSubtitlesInPane(benchmark::State& state)
 {
     Window window;
     auto* hold = new WindowInputHold(window.form.get());
-    auto* filler = new PaneFiller(window.form->MemoReplicate, hold, window.form.get());
+    auto* filler = new PaneFiller(window.form->MemoReplicate, hold->switcher(), window.form.get());
     const QByteArray& body = answer();
     qint64 longestBlock = 0;
     qint64 longestBlockEnd = 0; // when the longest block ended, from the body's arrival

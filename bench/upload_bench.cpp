@@ -3,7 +3,7 @@
 // over its idle level while the file streams from disk. The fake keeps nothing of the
 // upload (it only counts the bytes), so what grows is the client's.
 #include "fakes/fakepredictionservice.h"
-#include "transcription/filesclient.h"
+#include "service/filesclient.h"
 
 #include <QEventLoop>
 #include <QFile>

@@ -1,7 +1,7 @@
 // JsonReformat over any bytes: never a fault, never more than linear work, and a layout
 // that is laid out again comes back unchanged.
 #include "fuzzcheck.h"
-#include "transcription/jsonreformat.h"
+#include "service/jsonreformat.h"
 
 #include <cstddef>
 #include <cstdint>

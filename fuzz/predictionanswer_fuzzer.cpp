@@ -1,9 +1,9 @@
 // The prediction service's answers as the create request and the poll read them, and the
 // layout the poll shows for a failed prediction.
 #include "fuzzcheck.h"
-#include "transcription/jsonreformat.h"
-#include "transcription/predictionanswer.h"
-#include "transcription/textbytes.h"
+#include "service/jsonreformat.h"
+#include "service/predictionanswer.h"
+#include "subtitles/textbytes.h"
 
 #include <cstddef>
 #include <cstdint>

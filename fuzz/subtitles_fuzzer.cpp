@@ -3,8 +3,8 @@
 // reads back as the same cues: same times, same text (WebVTT writes "-->" inside text as
 // "--&gt;", and SubRip writes it back as "-->").
 #include "fuzzcheck.h"
-#include "transcription/subtitlefile.h"
-#include "transcription/subtitles.h"
+#include "subtitles/subtitlefile.h"
+#include "subtitles/subtitles.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

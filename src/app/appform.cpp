@@ -6,7 +6,7 @@
 #include "platform/backgroundiniwriter.h"
 #include "platform/desktop.h"
 #include "platform/inifile.h"
-#include "transcription/conversionjob.h"
+#include "jobs/conversionjob.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,12 +3,12 @@
 
 #include "platform/desktop.h"
 #include "platform/inifile.h"
-#include "transcription/conversionjob.h"
-#include "transcription/jobrecord.h"
-#include "transcription/subtitlefile.h"
-#include "transcription/textbytes.h"
-#include "transcription/widgets/panefiller.h"
-#include "transcription/widgets/windowinputhold.h"
+#include "jobs/conversionjob.h"
+#include "jobs/jobrecord.h"
+#include "subtitles/subtitlefile.h"
+#include "subtitles/textbytes.h"
+#include "subtitles/widgets/panefiller.h"
+#include "app/windowinputhold.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -27,7 +27,7 @@ public:
     explicit FormConversionWindow(TAppForm& form)
         : m_form(form)
         , m_hold(new WindowInputHold(&form))
-        , m_filler(new PaneFiller(form.MemoReplicate, m_hold, &form))
+        , m_filler(new PaneFiller(form.MemoReplicate, m_hold->switcher(), &form))
     {
         // Polls are kept at least a second apart; a precise timer never comes early.
         m_form.TimerReplicate->setTimerType(Qt::PreciseTimer);

@@ -11,7 +11,7 @@
 #include "platform/desktop.h"
 #include "platform/folders.h"
 #include "platform/inifile.h"
-#include "transcription/conversionjob.h"
+#include "jobs/conversionjob.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,7 +3,7 @@
 
 #include "platform/desktop.h"
 #include "platform/inifile.h"
-#include "transcription/modelnames.h"
+#include "service/modelnames.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -4,9 +4,9 @@
 
 #include "language/textcatalogue.h"
 #include "platform/desktop.h"
-#include "transcription/conversionqueue.h"
-#include "transcription/subtitletarget.h"
-#include "transcription/textbytes.h"
+#include "jobs/conversionqueue.h"
+#include "jobs/subtitletarget.h"
+#include "subtitles/textbytes.h"
 
 #include <QAction>
 #include <QDropEvent>

@@ -1,7 +1,7 @@
 #include "cli/commandline.h"
 
-#include "transcription/modelnames.h"
-#include "transcription/subtitletarget.h"
+#include "service/modelnames.h"
+#include "jobs/subtitletarget.h"
 
 #include <QSet>
 

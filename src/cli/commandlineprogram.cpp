@@ -6,7 +6,7 @@
 #include "platform/folders.h"
 #include "platform/inifile.h"
 #include "platform/versionresource.h"
-#include "transcription/textbytes.h"
+#include "subtitles/textbytes.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "cli/convertcommand.h"
 
 #include "cli/interruptwatcher.h"
-#include "transcription/conversionqueue.h"
-#include "transcription/subtitletarget.h"
+#include "jobs/conversionqueue.h"
+#include "jobs/subtitletarget.h"
 
 #include <QDir>
 #include <QEventLoop>

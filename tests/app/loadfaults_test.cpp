@@ -5,8 +5,8 @@
 #include "services/check.h"
 #include "services/widgets/feedback.h"
 #include "support/recordingdesktop.h"
-#include "transcription/conversionjob.h"
-#include "transcription/transcriptiontesting.h"
+#include "jobs/conversionjob.h"
+#include "fakes/servicetesting.h"
 
 #include "../services/servicetestsupport.h"
 

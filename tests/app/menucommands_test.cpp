@@ -2,8 +2,8 @@
 #include "app/appform.h"
 
 #include "support/recordingdesktop.h"
-#include "transcription/conversionjob.h"
-#include "transcription/transcriptiontesting.h"
+#include "jobs/conversionjob.h"
+#include "fakes/servicetesting.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -3,9 +3,9 @@
 #include "queuetesting.h"
 
 #include "platform/inifile.h"
-#include "transcription/conversionjob.h"
-#include "transcription/modelnames.h"
-#include "transcription/replicateclient.h"
+#include "jobs/conversionjob.h"
+#include "service/modelnames.h"
+#include "service/replicateclient.h"
 
 #include <QAction>
 #include <QLineEdit>

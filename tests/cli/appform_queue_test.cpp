@@ -3,7 +3,7 @@
 #include "appformtesting.h"
 #include "queuetesting.h"
 
-#include "transcription/conversionqueue.h"
+#include "jobs/conversionqueue.h"
 
 #include <QAction>
 #include <QDropEvent>

@@ -1,6 +1,6 @@
 // The queue against the fake service over real sockets: several files at once, each through
 // the same conversion job as the window, saved beside its source.
-#include "transcription/conversionqueue.h"
+#include "jobs/conversionqueue.h"
 
 #include "queuetesting.h"
 

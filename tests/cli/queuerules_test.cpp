@@ -1,7 +1,7 @@
 // The queue's plain rules: the rate of starts, where subtitles are written, the row texts.
-#include "transcription/conversionqueue.h"
-#include "transcription/createratelimiter.h"
-#include "transcription/subtitletarget.h"
+#include "jobs/conversionqueue.h"
+#include "service/createratelimiter.h"
+#include "jobs/subtitletarget.h"
 
 #include <QDir>
 #include <QFile>
