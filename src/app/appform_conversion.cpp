@@ -1,14 +1,15 @@
 // The main window's side of the result pane, saving and the conversion job.
 #include "app/appform.h"
 
-#include "platform/desktop.h"
-#include "platform/inifile.h"
+#include "app/conversionpresenter.h"
+#include "app/windowinputhold.h"
 #include "jobs/conversionjob.h"
 #include "jobs/jobrecord.h"
+#include "platform/desktop.h"
+#include "platform/inifile.h"
 #include "subtitles/subtitlefile.h"
 #include "subtitles/textbytes.h"
 #include "subtitles/widgets/panefiller.h"
-#include "app/windowinputhold.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -21,8 +22,8 @@
 
 namespace {
 
-// The job's view of the main window.
-class FormConversionWindow final : public QObject, public ConversionWindow {
+// The job's view of the main window, and where the presenter puts the job's words.
+class FormConversionWindow final : public QObject, public ConversionWindow, public ConversionView {
 public:
     explicit FormConversionWindow(TAppForm& form)
         : m_form(form)
@@ -82,9 +83,11 @@ private:
 void TAppForm::setUpConversion()
 {
     auto* window = new FormConversionWindow(*this);
-    m_conversionJob = new ConversionJob(*window, m_desktop, m_environment.endpoints, {}, this);
-    // The job's view goes with the job, after the job's requests.
+    m_conversionJob = new ConversionJob(*window, m_environment.endpoints, {}, {}, this);
+    // The job's view and its presenter go with the job, after the job's requests.
     window->setParent(m_conversionJob);
+    new ConversionPresenter(*m_conversionJob, *window, m_desktop,
+                            m_environment.endpoints.replicateWeb.host(), m_conversionJob);
 
     // The pane's pop-up menu works on the pane only while its page is the active one.
     PopupMenu2 = new QMenu(MemoReplicate);

@@ -1,18 +1,16 @@
 #include "jobs/conversionjob.h"
 
-#include "language/textcatalogue.h"
+#include "jobs/jobrecord.h"
+#include "jobs/localsource.h"
+#include "jobs/predictionservice.h"
+#include "jobs/transcoder.h"
 #include "media/mediafiles.h"
-#include "platform/desktop.h"
 #include "service/backgroundwork.h"
 #include "service/filesclient.h"
-#include "jobs/jobrecord.h"
-#include "service/jsonreformat.h"
-#include "jobs/localsource.h"
 #include "service/pollbackoff.h"
 #include "service/predictionanswer.h"
 #include "subtitles/subtitles.h"
 #include "subtitles/textbytes.h"
-#include "jobs/transcoder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,36 +28,11 @@ namespace {
 const QString kModelVersion =
     QStringLiteral("7f686e243a96c7f6f0f481bcef24d688a1369ed3983cea348d1f43b879615766");
 
-const QString kRequesting = QStringLiteral("Requesting...");
-const QString kRequested =
-    QStringLiteral("Requested. Please wait... (This may take up to 10 minutes)");
-const QString kProcessing = QStringLiteral("Processing...");
-const QString kSucceeded = QStringLiteral("Succeeded");
-const QString kFailed = QStringLiteral("Failed");
-const QString kCanceled = QStringLiteral("Canceled");
-const QString kCanceling = QStringLiteral("Canceling...");
-
 // Statuses after which the prediction never changes again, with no subtitles to show.
 bool endedWithoutResult(const QString& status)
 {
     return status == QLatin1String("failed") || status == QLatin1String("canceled") ||
            status == QLatin1String("aborted");
-}
-
-// The text of a JSON answer laid out for reading, or the answer itself when it cannot be
-// laid out: the service's own words are never replaced by "null".
-QString laidOutOrAsIs(const QString& answer)
-{
-    const QString laidOut = JsonReformat(answer);
-    return laidOut == QLatin1String("null") && answer.trimmed() != QLatin1String("null") ? answer
-                                                                                         : laidOut;
-}
-
-// "\r\r" and the service's detail, when it gave one.
-QString withDetail(const QString& message, const QString& body)
-{
-    const QString detail = ServiceDetail(body);
-    return detail.isEmpty() ? message : message + QStringLiteral("\r\r") + detail;
 }
 
 // A steady clock for the poll rhythm: unaffected by changes of the system's time.
@@ -89,29 +62,23 @@ QString reserveTemporaryAudio(const QString& folder)
 
 } // namespace
 
-QString ElapsedText(qint32 seconds)
-{
-    return QString::asprintf("%.2d:%.2d", seconds / 60, seconds % 60);
-}
-
-ConversionJob::ConversionJob(ConversionWindow& window, Desktop& desktop, Endpoints endpoints,
-                             RequestTimeouts timeouts, QObject* parent)
-    : ConversionJob(window, desktop, std::move(endpoints), timeouts, ConversionJobOptions{}, parent)
-{
-}
-
-ConversionJob::ConversionJob(ConversionWindow& window, Desktop& desktop, Endpoints endpoints,
+ConversionJob::ConversionJob(ConversionWindow& window, const Endpoints& endpoints,
                              RequestTimeouts timeouts, ConversionJobOptions options,
                              QObject* parent)
     : QObject(parent)
     , m_window(window)
-    , m_desktop(desktop)
-    , m_webDomain(endpoints.replicateWeb.host())
     , m_options(std::move(options))
-    , m_client(new ReplicateClient(endpoints, desktop, window, timeouts, this))
-    , m_files(new FilesClient(endpoints, timeouts, this))
-    , m_transcoder(new Transcoder(this))
 {
+    m_service = m_options.service;
+    if (!m_service) {
+        m_ownService = std::make_unique<ReplicatePredictionService>(endpoints, timeouts);
+        m_service = m_ownService.get();
+    }
+    m_transcoder = m_options.transcoder;
+    if (!m_transcoder) {
+        m_ownTranscoder = std::make_unique<Transcoder>();
+        m_transcoder = m_ownTranscoder.get();
+    }
     if (!m_options.clock)
         m_options.clock = steadyNow;
     if (!m_options.wallClock)
@@ -121,15 +88,13 @@ ConversionJob::ConversionJob(ConversionWindow& window, Desktop& desktop, Endpoin
     const quint32 seed = m_options.randomSeed ? *m_options.randomSeed : std::random_device{}();
     m_backoff = std::make_unique<PollBackoff>(seed);
     m_createBackoff = std::make_unique<PollBackoff>(seed + 1);
-    m_client->setThrottledCreateLeftToCaller(m_options.retryThrottledCreate);
 }
 
 ConversionJob::~ConversionJob()
 {
     // The program is closing: the prediction goes on and stays in the record for the next
     // start; what lives only in this run goes.
-    delete m_transcoder; // ends ffmpeg before its output file is removed below
-    m_transcoder = nullptr;
+    m_ownTranscoder.reset(); // ends ffmpeg before its output file is removed below
     for (Conversion* conversion : {m_pending.get(), m_active.get()}) {
         if (!conversion)
             continue;
@@ -158,10 +123,20 @@ void ConversionJob::setRecordStore(std::shared_ptr<JobRecordStore> record)
     m_options.record = std::move(record);
 }
 
-void ConversionJob::setPanel(const QString& text)
+void ConversionJob::report(ConversionStage stage, int percent)
 {
-    m_panelText = text;
-    m_window.setStatePanel(text);
+    m_progress.stage = stage;
+    m_progress.percent = percent;
+    m_progress.waiting = WaitReason::None;
+    m_progress.httpStatus = 0;
+    m_progress.retryInSeconds = 0;
+    reportProgress();
+}
+
+void ConversionJob::reportProgress()
+{
+    m_progress.elapsedSeconds = ElapsedSeconds;
+    emit progressed(m_progress);
 }
 
 void ConversionJob::beginRequest()
@@ -221,37 +196,27 @@ bool ConversionJob::ConvertUsingReplicate()
     if (key != typedKey)
         m_window.setApiKeyText(key);
     if (key.isEmpty()) {
-        m_window.FocusReplicateAPIKey();
-        m_desktop.showMessage(TranslateText(QStringLiteral("CREDENTIALS")),
-                              QStringLiteral("Please enter your credentials for ") + m_webDomain,
-                              MessageIcon::Information);
+        emit refused({ConversionRefusal::Reason::NoKey, {}});
         return false;
     }
     // A URL of blanks passes: the service judges it.
     const QString audioUrl = m_window.audioUrlText();
     if (audioUrl.isEmpty()) {
-        m_window.FocusReplicateAudio();
-        m_desktop.showMessage(TranslateText(QStringLiteral("WARNING")),
-                              QStringLiteral("Please enter the audio URL."), MessageIcon::Warning);
+        emit refused({ConversionRefusal::Reason::NoAudio, {}});
         return false;
     }
     const std::optional<QString> localPath = LocalPathFromInput(audioUrl);
     if (localPath) {
         const QString problem = LocalFileProblem(*localPath);
         if (!problem.isEmpty()) {
-            m_window.FocusReplicateAudio();
-            m_desktop.showMessage(TranslateText(QStringLiteral("WARNING")), problem,
-                                  MessageIcon::Warning);
+            emit refused({ConversionRefusal::Reason::LocalFile, problem});
             return false;
         }
     }
     // A web address may take the place of a prediction being polled, as it always could;
     // anything else waits until the running conversion has ended.
     if (m_pending || (m_active && localPath)) {
-        m_desktop.showMessage(TranslateText(QStringLiteral("WARNING")),
-                              QStringLiteral("A conversion is already running. Please wait "
-                                             "until it ends, or stop it first."),
-                              MessageIcon::Information);
+        emit refused({ConversionRefusal::Reason::AlreadyRunning, {}});
         return false;
     }
 
@@ -262,12 +227,14 @@ bool ConversionJob::ConvertUsingReplicate()
     m_pending->started = m_options.wallClock();
     updateRunning();
     m_window.setBusyCursor(true);
+    m_progress = ConversionProgress{};
 
     if (!localPath) {
         create(audioUrl);
         return true;
     }
     m_pending->localPath = *localPath;
+    m_progress.fileName = QFileInfo(*localPath).fileName();
     // A local file takes a while before the prediction exists; the clock runs from now.
     m_window.setConvertEnabled(false);
     ElapsedSeconds = 0;
@@ -287,40 +254,30 @@ void ConversionJob::transcode()
                                       ? QCoreApplication::applicationDirPath()
                                       : m_options.programFolder;
     const QString ffmpeg = FindHelperProgram(QStringLiteral("ffmpeg"), programFolder);
-    const QString name = QFileInfo(conversion.localPath).fileName();
-    if (ffmpeg.isEmpty()) {
-        const QString message =
-            QStringLiteral("ffmpeg is needed to convert the video \"%1\" to audio, but it was "
-                           "found neither beside Parlotext nor on the PATH.\r\r"
-                           "Install it (on Debian or Ubuntu: sudo apt install ffmpeg), or turn "
-                           "off Options > Convert Video to Audio Before Uploading.")
-                .arg(name);
-        failPending(QStringLiteral("ERROR"), message, MessageIcon::Error,
-                    QStringLiteral("ffmpeg is needed to convert video to audio."));
+    if (ffmpeg.isEmpty() && !m_options.transcoder) {
+        failPending(EndCause::NoFfmpeg, FailureKind::LocalFile);
         return;
     }
     const QString folder = m_options.dataFolder.isEmpty() ? QDir::tempPath() : m_options.dataFolder;
     const QString target = reserveTemporaryAudio(folder);
     if (target.isEmpty()) {
-        failPending(QStringLiteral("ERROR"),
-                    QStringLiteral("No temporary file can be written in \"%1\".")
-                        .arg(QDir::toNativeSeparators(folder)),
-                    MessageIcon::Error, QStringLiteral("No temporary file can be written."));
+        ConversionEnd end;
+        end.detail = QDir::toNativeSeparators(folder);
+        failPending(EndCause::NoTemporaryFile, FailureKind::LocalFile, end);
         return;
     }
     conversion.temporaryFiles << target;
-    setPanel(QStringLiteral("Converting ") + name + QStringLiteral("..."));
+    report(ConversionStage::Transcoding);
     m_transcoder->start(ffmpeg, conversion.localPath, target,
-                        [this, target, name](const Transcoder::Result& result) {
+                        [this, target](const AudioTranscoder::Result& result) {
                             if (!m_pending)
                                 return;
                             if (m_pending->stopRequested || result.stopped) {
                                 endPendingCanceled();
                             } else if (!result.ok) {
-                                failPending(QStringLiteral("ERROR"),
-                                            QStringLiteral("ffmpeg could not convert \"%1\":\r\r%2")
-                                                .arg(name, result.error),
-                                            MessageIcon::Error, result.error);
+                                ConversionEnd end;
+                                end.detail = result.error;
+                                failPending(EndCause::TranscodeFailed, FailureKind::LocalFile, end);
                             } else {
                                 upload(target);
                             }
@@ -330,14 +287,15 @@ void ConversionJob::transcode()
 void ConversionJob::upload(const QString& path)
 {
     m_pending->stage = Stage::Uploading;
-    setPanel(QStringLiteral("Uploading... 0%"));
-    m_files->UploadFile(
+    report(ConversionStage::Uploading, 0);
+    m_service->upload(
         m_pending->key, path,
         [this](qint64 sent, qint64 total) {
             if (!m_pending || m_pending->stage != Stage::Uploading || m_pending->stopRequested ||
                 total <= 0)
                 return;
-            setPanel(QStringLiteral("Uploading... %1%").arg(sent * 100 / total));
+            m_progress.percent = int(sent * 100 / total);
+            reportProgress();
         },
         [this](const UploadOutcome& outcome) { uploaded(outcome); });
 }
@@ -366,52 +324,28 @@ void ConversionJob::uploaded(const UploadOutcome& outcome)
         endPendingCanceled();
         return;
     }
-    const QString name = QFileInfo(conversion.localPath).fileName();
+    ConversionEnd end;
+    end.answer = outcome.body;
     switch (outcome.kind) {
     case Kind::TooLarge:
-        m_window.FocusReplicateAudio();
-        failPending(QStringLiteral("WARNING"),
-                    QStringLiteral("\"%1\" is larger than the service takes (100 MB).\r\r"
-                                   "Turn on Options > Convert Video to Audio Before Uploading, "
-                                   "or use a shorter recording.")
-                        .arg(name),
-                    MessageIcon::Warning, QStringLiteral("The file is larger than 100 MB."));
+        failPending(EndCause::FileTooLarge, FailureKind::LocalFile, end);
         return;
     case Kind::Unreadable:
-        m_window.FocusReplicateAudio();
-        failPending(QStringLiteral("WARNING"),
-                    QStringLiteral("The file \"%1\" cannot be read.").arg(name),
-                    MessageIcon::Warning, QStringLiteral("The file cannot be read."));
+        failPending(EndCause::FileUnreadable, FailureKind::LocalFile, end);
         return;
-    case Kind::Refused: {
-        if (outcome.status == 413) {
-            const QString message = withDetail(
-                QStringLiteral("HTTP response code: 413 (Content Too Large)"), outcome.body);
-            failPending(QStringLiteral("WARNING"),
-                        message + QStringLiteral("\r\rTurn on Options > Convert Video to Audio "
-                                                 "Before Uploading, or use a shorter recording."),
-                        MessageIcon::Warning, outcome.detail);
-            return;
-        }
-        const CreateRefusal refusal = CreateRefusalFor(outcome.status);
-        if (refusal.focus == CreateRefusal::Focus::ApiKey)
-            m_window.FocusReplicateAPIKey();
-        const QString message = withDetail(refusal.message, outcome.body);
-        failPending(QStringLiteral("WARNING"), message, MessageIcon::Warning,
-                    outcome.detail.isEmpty() ? refusal.message.section(QLatin1Char('\r'), 0, 0)
-                                             : outcome.detail);
+    case Kind::Refused:
+        end.httpStatus = outcome.status;
+        end.detail = outcome.detail.isEmpty() ? ServiceDetail(outcome.body) : outcome.detail;
+        failPending(EndCause::UploadRefused, FailureKindForStatus(outcome.status), end);
         return;
-    }
     case Kind::BadAnswer:
-        failPending(QStringLiteral("ERROR"),
-                    QStringLiteral("The service's answer to the upload is not a file object:"
-                                   "\r\r") +
-                        outcome.body.left(2000),
-                    MessageIcon::Error, QStringLiteral("The service did not take the file."));
+        end.httpStatus = outcome.status;
+        failPending(EndCause::UploadNotAFile, FailureKind::Answer, end);
         return;
     case Kind::Transport:
     default:
-        failPending(QStringLiteral("ERROR"), outcome.failure, MessageIcon::Error, outcome.failure);
+        end.detail = outcome.failure;
+        failPending(EndCause::UploadFailed, FailureKind::Transport, end);
         return;
     }
 }
@@ -421,12 +355,13 @@ void ConversionJob::create(const QString& audioUrl)
     Conversion& conversion = *m_pending;
     conversion.stage = Stage::Creating;
     conversion.audioUrl = audioUrl;
-    setPanel(kRequesting);
+    report(ConversionStage::Creating);
     beginRequest();
-    m_client->CreatePrediction(
+    m_service->create(
         conversion.key, kModelVersion, audioUrl, conversion.modelName, conversion.format,
         [this](const TReplicateResponse& response) {
-            if (response.httpStatus == 429 && m_options.retryThrottledCreate && m_pending) {
+            if (response.kind == TReplicateResponse::Kind::Refused && response.httpStatus == 429 &&
+                m_options.retryThrottledCreate && m_pending) {
                 createThrottledAnswer(response);
                 endRequest();
                 return;
@@ -444,39 +379,49 @@ void ConversionJob::created(const TReplicateResponse& response)
 {
     if (!m_pending)
         return;
-    setPanel(kRequested);
-    m_window.setConvertEnabled(false);
-    const bool local = !m_pending->localPath.isEmpty();
-    if (!local)
-        ElapsedSeconds = 0;
-    m_window.setClockTimerEnabled(true);
     // A start without an identifier cannot be polled; it ends as a failure and leaves any
     // prediction polled so far as it was.
-    if (response.FStatus == QLatin1String("starting") && !response.FID.isEmpty()) {
+    if (response.kind == TReplicateResponse::Kind::Started) {
+        m_window.setConvertEnabled(false);
+        if (m_pending->localPath.isEmpty())
+            ElapsedSeconds = 0;
+        m_window.setClockTimerEnabled(true);
         if (m_active) {
             // The new prediction takes the place of the one polled so far.
             std::unique_ptr<Conversion> replaced = std::move(m_active);
             replaced->recorded = false; // the new one's record takes its place
-            finish(std::move(replaced), ConversionOutcome::Result::Failed, {},
-                   QStringLiteral("A new conversion took its place."));
+            ConversionEnd end;
+            end.cause = EndCause::Replaced;
+            end.kind = FailureKind::Refused;
+            finish(std::move(replaced), end);
         }
         m_active = std::move(m_pending);
         m_active->stage = Stage::Polling;
         PredictionId = response.FID;
         PollCount = 0;
+        m_progress.resumedStarted = QDateTime();
+        report(ConversionStage::Starting);
         record(*m_active);
         startPolling();
         m_window.setBusyCursor(false);
         return;
     }
-    // The request has already told the user where it failed.
-    setPanel(kFailed);
-    NormaleDon();
-    m_window.setBusyCursor(false);
-    finish(std::move(m_pending), ConversionOutcome::Result::Failed, {},
-           response.FResponse.isEmpty()
-               ? QStringLiteral("The service did not start the prediction.")
-               : response.FResponse);
+    ConversionEnd end;
+    end.answer = response.FResponse;
+    end.httpStatus = response.httpStatus;
+    switch (response.kind) {
+    case TReplicateResponse::Kind::Transport:
+        end.detail = response.failure;
+        failPending(EndCause::CreateFailed, FailureKind::Transport, end);
+        return;
+    case TReplicateResponse::Kind::Refused:
+        end.detail = ServiceDetail(response.FResponse);
+        failPending(EndCause::CreateRefused, FailureKindForStatus(response.httpStatus), end);
+        return;
+    default:
+        failPending(EndCause::CreateNotStarted, FailureKind::Answer, end);
+        return;
+    }
 }
 
 void ConversionJob::createThrottledAnswer(const TReplicateResponse& response)
@@ -497,15 +442,11 @@ void ConversionJob::createThrottledAnswer(const TReplicateResponse& response)
     if (at + wait - conversion.throttledSince > kGiveUpMs) {
         if (!m_active)
             m_window.setPollTimerEnabled(false);
-        const QString detail = ServiceDetail(response.FResponse);
-        failPending(QStringLiteral("WARNING"),
-                    withDetail(QStringLiteral("HTTP response code: 429 (Too Many Requests)\r\r"
-                                              "The service has refused new conversions for 10 "
-                                              "minutes. Please try again later."),
-                               response.FResponse),
-                    MessageIcon::Warning,
-                    QStringLiteral("HTTP response code: 429") +
-                        (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
+        ConversionEnd end;
+        end.httpStatus = response.httpStatus;
+        end.answer = response.FResponse;
+        end.detail = ServiceDetail(response.FResponse);
+        failPending(EndCause::CreateThrottled, FailureKind::Refused, end);
         return;
     }
     conversion.stage = Stage::Throttled;
@@ -527,8 +468,12 @@ void ConversionJob::createAgainWhenDue()
 
 void ConversionJob::showThrottledCountdown()
 {
-    const qint64 left = std::max<qint64>(1, (m_pending->nextCreateAt - now() + 999) / 1000);
-    setPanel(QStringLiteral("Too many requests, retrying in %1 s...").arg(left));
+    m_progress.stage = ConversionStage::WaitingToCreate;
+    m_progress.percent = -1;
+    m_progress.waiting = WaitReason::Throttled;
+    m_progress.httpStatus = 429;
+    m_progress.retryInSeconds = std::max<qint64>(1, (m_pending->nextCreateAt - now() + 999) / 1000);
+    reportProgress();
 }
 
 void ConversionJob::startPolling()
@@ -565,10 +510,10 @@ bool ConversionJob::ResumeRecorded()
     ElapsedSeconds =
         qint32(std::clamp<qint64>(m_active->started.secsTo(m_options.wallClock()), 0, 1 << 30));
     updateRunning();
-    setPanel(
-        QStringLiteral("Resumed the conversion started on %1")
-            .arg(m_active->started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
-    m_window.setClockPanel(ElapsedText(ElapsedSeconds));
+    m_progress = ConversionProgress{};
+    m_progress.resumedStarted = m_active->started;
+    report(ConversionStage::Starting);
+    emit clockTicked(ElapsedSeconds);
     m_window.setConvertEnabled(false);
     m_window.setClockTimerEnabled(true);
     startPolling();
@@ -597,34 +542,26 @@ void ConversionJob::TimerReplicateTimer()
     ++PollCount;
     beginRequest();
     // The key is read anew on every tick, so a corrected key is used at once.
-    m_client->FetchPredictionAnswer(m_window.apiKeyText(), PredictionId,
-                                    [this](const FetchAnswer& answer) {
-                                        fetched(answer);
-                                        if (!m_readingAnswer)
-                                            answerHandled();
-                                    });
-}
-
-void ConversionJob::showLaidOut(const QString& answer)
-{
-    m_window.setPaneText(laidOutOrAsIs(answer));
+    m_service->fetch(m_window.apiKeyText(), PredictionId, [this](const FetchAnswer& answer) {
+        fetched(answer);
+        if (!m_readingAnswer)
+            answerHandled();
+    });
 }
 
 void ConversionJob::fetched(const FetchAnswer& answer)
 {
     if (!m_active || m_active->stopRequested)
         return; // the cancel goes out instead
-    const QString body = answer.answered ? answer.body : answer.failure;
     if (PollCount == kPollLimit) {
         m_window.setPollTimerEnabled(false);
-        setPanel(kFailed);
-        m_window.setPaneText(laidOutOrAsIs(body));
-        m_desktop.showMessage(QStringLiteral("ERROR"),
-                              QStringLiteral("Server error!\r\rPlease try again."),
-                              MessageIcon::Error);
         NormaleDon();
-        finishActive(ConversionOutcome::Result::Failed, {},
-                     QStringLiteral("The prediction did not end in time."));
+        ConversionEnd end;
+        end.cause = EndCause::PollLimit;
+        end.kind = FailureKind::Answer;
+        end.httpStatus = answer.status;
+        end.answer = answer.answered ? answer.body : answer.failure;
+        finishActive(end);
         return;
     }
 
@@ -637,7 +574,7 @@ void ConversionJob::fetched(const FetchAnswer& answer)
         m_lastGoodAt = now();
         if (m_retrying) {
             m_retrying = false;
-            setPanel(m_panelBeforeRetry);
+            report(m_progress.stage);
         }
         handleStatus(answer.body);
         return;
@@ -649,79 +586,58 @@ void ConversionJob::fetched(const FetchAnswer& answer)
 
 void ConversionJob::retryLater(const FetchAnswer& answer)
 {
-    const QString what =
-        answer.answered
-            ? withDetail(QStringLiteral("HTTP response code: %1").arg(answer.status), answer.body)
-            : answer.failure;
     if (now() - m_lastGoodAt >= kGiveUpMs) {
         // Ten minutes without one good answer: the service is out of reach.
         m_window.setPollTimerEnabled(false);
         NormaleDon();
-        setPanel(kFailed);
-        m_window.setPaneText(QStringLiteral("ERROR"));
-        m_desktop.showMessage(QStringLiteral("ERROR"),
-                              what + QStringLiteral("\r\rThe service has not answered for 10 "
-                                                    "minutes; Parlotext stopped waiting for the "
-                                                    "prediction."),
-                              MessageIcon::Error);
-        finishActive(ConversionOutcome::Result::Failed, {},
-                     QStringLiteral("The service could not be reached: ") +
-                         what.section(QLatin1Char('\r'), 0, 0));
+        ConversionEnd end;
+        end.cause = EndCause::ServiceUnreachable;
+        end.kind = FailureKind::Transport;
+        end.httpStatus = answer.answered ? answer.status : 0;
+        end.answer = answer.answered ? answer.body : QString();
+        end.detail = answer.answered ? ServiceDetail(answer.body) : answer.failure;
+        finishActive(end);
         return;
     }
     const qint64 delay = m_backoff->failed(RetryAfterMs(answer.retryAfter, m_options.wallClock()));
-    if (!m_retrying) {
-        m_retrying = true;
-        m_panelBeforeRetry = m_panelText;
-    }
+    m_retrying = true;
+    const bool serverError = answer.answered && answer.status >= 500 && answer.status <= 599;
+    m_progress.waiting = serverError ? WaitReason::ServerError : WaitReason::NetworkFailure;
+    m_progress.httpStatus = answer.answered ? answer.status : 0;
     m_nextPollAt = now() + delay;
     showRetryCountdown();
 }
 
 void ConversionJob::showRetryCountdown()
 {
-    const qint64 left = std::max<qint64>(1, (m_nextPollAt - now() + 999) / 1000);
-    const QString text = QStringLiteral("Connection lost, retrying in %1 s...").arg(left);
-    m_panelText = text;
-    m_window.setStatePanel(text);
+    m_progress.retryInSeconds = std::max<qint64>(1, (m_nextPollAt - now() + 999) / 1000);
+    reportProgress();
 }
 
 void ConversionJob::endOnRefusal(const FetchAnswer& answer)
 {
     m_window.setPollTimerEnabled(false);
     NormaleDon();
-    QString message;
+    ConversionEnd end;
+    end.cause = EndCause::FetchRefused;
+    end.httpStatus = answer.status;
+    end.answer = answer.body;
+    end.detail = ServiceDetail(answer.body);
     switch (ClassifyFetch(answer)) {
     case FetchVerdict::Credentials:
-        m_window.FocusReplicateAPIKey();
-        message = QStringLiteral("HTTP response code: %1 (%2)\r\rThe API key no longer works. "
-                                 "Please enter a valid key from %3 and convert again.")
-                      .arg(answer.status)
-                      .arg(answer.status == 401 ? QStringLiteral("Unauthorized")
-                                                : QStringLiteral("Forbidden"))
-                      .arg(m_webDomain);
+        end.kind = FailureKind::Key;
         break;
     case FetchVerdict::Billing:
-        message = QStringLiteral(
-            "HTTP response code: 402 (Payment Required)\r\rManage Billing in Replicate!");
+        end.kind = FailureKind::Billing;
         break;
     case FetchVerdict::Gone:
-        message = QStringLiteral("HTTP response code: %1\r\rThe service no longer knows the "
-                                 "prediction %2. Please convert again.")
-                      .arg(answer.status)
-                      .arg(PredictionId);
+        end.kind = FailureKind::Gone;
         break;
     default:
-        message = QStringLiteral("HTTP response code: %1").arg(answer.status);
+        end.kind = FailureKind::Refused;
         break;
     }
-    message = withDetail(message, answer.body);
-    setPanel(kFailed);
-    m_desktop.showMessage(QStringLiteral("WARNING"), message, MessageIcon::Warning);
-    const QString detail = ServiceDetail(answer.body);
-    finishActive(ConversionOutcome::Result::Failed, {},
-                 QStringLiteral("HTTP response code: %1").arg(answer.status) +
-                     (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
+    finishActive(end);
 }
 
 void ConversionJob::answerHandled()
@@ -760,44 +676,40 @@ void ConversionJob::handleReading(const QString& answer, const PredictionReading
     if (!parsed.hasStatus) {
         // Polling goes on: a later answer may be the real one.
         NormaleDon();
-        setPanel(kFailed);
-        m_window.setPaneText(QStringLiteral("Something is wrong!\r\r") + answer);
+        emit answerNotUnderstood(answer);
         return;
     }
 
+    ConversionEnd end;
+    end.answer = answer;
+    end.predictionStatus = status;
     if (status == QLatin1String("processing")) {
         PollCount = 0;
-        setPanel(kProcessing);
+        m_progress.resumedStarted = QDateTime();
+        report(ConversionStage::Processing);
     } else if (endedWithoutResult(status)) {
-        showLaidOut(answer);
         m_window.setPollTimerEnabled(false);
         NormaleDon();
-        setPanel(kFailed);
-        m_desktop.beep();
-        if (status == QLatin1String("canceled"))
-            finishActive(ConversionOutcome::Result::Canceled, {}, {});
-        else
-            finishActive(ConversionOutcome::Result::Failed, {},
-                         parsed.error.isEmpty() ? QStringLiteral("The prediction %1.").arg(status)
-                                                : parsed.error);
+        end.cause = EndCause::PredictionEnded;
+        end.kind = FailureKind::Prediction;
+        end.detail = parsed.error;
+        end.result = status == QLatin1String("canceled") ? ConversionResult::Canceled
+                                                         : ConversionResult::Failed;
+        finishActive(end);
     } else if (status == QLatin1String("succeeded")) {
         m_window.setPollTimerEnabled(false);
         NormaleDon();
-        setPanel(kSucceeded);
         if (parsed.hasSubtitles) {
-            if (reading.standard)
-                m_window.setPaneSubtitles(reading.subtitles, reading.format);
-            else
-                m_window.setPaneText(reading.subtitles);
-            m_desktop.beep();
-            finishActive(ConversionOutcome::Result::Succeeded, reading.subtitles, {});
+            end.result = ConversionResult::Succeeded;
+            end.cause = EndCause::Succeeded;
+            end.subtitles = reading.subtitles;
+            end.format = reading.format;
+            end.standardForm = reading.standard;
         } else {
-            const QString missing =
-                QStringLiteral("JSON ERROR: Subtitles not found in \"output\" object!");
-            m_window.setPaneText(missing);
-            m_desktop.beep();
-            finishActive(ConversionOutcome::Result::Failed, {}, missing);
+            end.cause = EndCause::NoSubtitles;
+            end.kind = FailureKind::Answer;
         }
+        finishActive(end);
     }
     // Any other status ("starting", or one this program does not know): keep waiting.
 }
@@ -808,13 +720,13 @@ void ConversionJob::Stop()
     if (!conversion || conversion->stopRequested)
         return;
     conversion->stopRequested = true;
-    setPanel(kCanceling);
+    report(ConversionStage::Canceling);
     switch (conversion->stage) {
     case Stage::Transcoding:
         m_transcoder->stop();
         break;
     case Stage::Uploading:
-        m_files->abortUpload();
+        m_service->abortUpload();
         break;
     case Stage::Creating:
         // The prediction is canceled as soon as the create tells its identifier.
@@ -839,14 +751,13 @@ void ConversionJob::sendCancel()
 {
     m_active->stage = Stage::Canceling;
     m_retrying = false;
-    setPanel(kCanceling);
+    report(ConversionStage::Canceling);
     beginRequest();
-    m_files->CancelPrediction(m_window.apiKeyText(), PredictionId,
-                              [this](const FilesOutcome& outcome) {
-                                  cancelAnswered(outcome);
-                                  if (!m_readingAnswer)
-                                      endRequest();
-                              });
+    m_service->cancel(m_window.apiKeyText(), PredictionId, [this](const FilesOutcome& outcome) {
+        cancelAnswered(outcome);
+        if (!m_readingAnswer)
+            endRequest();
+    });
 }
 
 void ConversionJob::cancelAnswered(const FilesOutcome& outcome)
@@ -866,55 +777,48 @@ void ConversionJob::cancelAnswered(const FilesOutcome& outcome)
     }
     m_window.setPollTimerEnabled(false);
     NormaleDon();
-    setPanel(kCanceled);
+    ConversionEnd end;
+    end.result = ConversionResult::Canceled;
+    end.answer = outcome.body;
+    end.httpStatus = outcome.answered ? outcome.status : 0;
     if (understood) {
-        showLaidOut(outcome.body);
+        end.cause = EndCause::CancelConfirmed;
+        end.predictionStatus = status;
     } else {
-        const QString what =
-            outcome.answered
-                ? withDetail(QStringLiteral("HTTP response code: %1").arg(outcome.status),
-                             outcome.body)
-                : outcome.failure;
-        m_desktop.showMessage(QStringLiteral("WARNING"),
-                              QStringLiteral("The service did not confirm the stop:\r\r") + what +
-                                  QStringLiteral("\r\rThe prediction may still be running; "
-                                                 "you can cancel it on ") +
-                                  m_webDomain + QStringLiteral("."),
-                              MessageIcon::Warning);
+        end.cause = EndCause::CancelUnconfirmed;
+        end.detail = outcome.answered ? ServiceDetail(outcome.body) : outcome.failure;
     }
-    m_desktop.beep();
-    finishActive(ConversionOutcome::Result::Canceled, {}, {});
+    finishActive(end);
 }
 
-void ConversionJob::failPending(const QString& title, const QString& message, MessageIcon icon,
-                                const QString& reason)
+void ConversionJob::failPending(EndCause cause, FailureKind kind, ConversionEnd end)
 {
-    setPanel(kFailed);
     NormaleDon();
     m_window.setBusyCursor(false);
-    m_desktop.showMessage(title, message, icon);
+    end.result = ConversionResult::Failed;
+    end.cause = cause;
+    end.kind = kind;
     if (m_pending)
-        finish(std::move(m_pending), ConversionOutcome::Result::Failed, {}, reason);
+        finish(std::move(m_pending), end);
 }
 
 void ConversionJob::endPendingCanceled()
 {
-    setPanel(kCanceled);
     NormaleDon();
     m_window.setBusyCursor(false);
-    m_desktop.beep();
-    finish(std::move(m_pending), ConversionOutcome::Result::Canceled, {}, {});
+    ConversionEnd end;
+    end.result = ConversionResult::Canceled;
+    end.cause = EndCause::CanceledBeforePrediction;
+    finish(std::move(m_pending), end);
 }
 
-void ConversionJob::finishActive(ConversionOutcome::Result result, const QString& subtitles,
-                                 const QString& reason)
+void ConversionJob::finishActive(ConversionEnd end)
 {
     if (m_active)
-        finish(std::move(m_active), result, subtitles, reason);
+        finish(std::move(m_active), std::move(end));
 }
 
-void ConversionJob::finish(std::unique_ptr<Conversion> conversion, ConversionOutcome::Result result,
-                           const QString& subtitles, const QString& reason)
+void ConversionJob::finish(std::unique_ptr<Conversion> conversion, ConversionEnd end)
 {
     if (conversion) {
         for (const QString& file : std::as_const(conversion->temporaryFiles))
@@ -925,9 +829,13 @@ void ConversionJob::finish(std::unique_ptr<Conversion> conversion, ConversionOut
             deleteUploadedFile(conversion->key.isEmpty() ? Utf8Trim(m_window.apiKeyText())
                                                          : conversion->key,
                                conversion->fileId, conversion->recorded);
+        if (!conversion->localPath.isEmpty())
+            end.fileName = QFileInfo(conversion->localPath).fileName();
+        if (conversion->stage == Stage::Polling || conversion->stage == Stage::Canceling)
+            end.predictionId = PredictionId;
     }
     updateRunning();
-    emit ended(ConversionOutcome{result, subtitles, reason});
+    emit ended(end);
 }
 
 void ConversionJob::deleteUploadedFile(const QString& key, const QString& fileId, bool recorded)
@@ -941,10 +849,10 @@ void ConversionJob::deleteUploadedFile(const QString& key, const QString& fileId
         leftover.started = m_options.wallClock();
         store->save(leftover);
     }
-    // A failed delete is never shown: the subtitles are what counts, and the service
+    // A failed delete is never reported: the subtitles are what counts, and the service
     // removes old files by itself.
     ++m_pendingDeletes;
-    m_files->DeleteFile(key, fileId, [this, store, fileId](bool deleted) {
+    m_service->deleteFile(key, fileId, [this, store, fileId](bool deleted) {
         if (store && deleted) {
             const std::optional<JobRecordData> now = store->load();
             if (!now || (now->predictionId.isEmpty() && now->fileId == fileId))
@@ -958,5 +866,5 @@ void ConversionJob::deleteUploadedFile(const QString& key, const QString& fileId
 void ConversionJob::TimerElapsedTimer()
 {
     ++ElapsedSeconds;
-    m_window.setClockPanel(ElapsedText(ElapsedSeconds));
+    emit clockTicked(ElapsedSeconds);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/desktop.h"
+#include "jobs/conversionevents.h"
 #include "service/replicateclient.h"
 #include "subtitles/subtitles.h"
 
@@ -13,19 +13,20 @@
 #include <memory>
 #include <optional>
 
-class FilesClient;
+class AudioTranscoder;
 class JobRecordStore;
 class PollBackoff;
-class Transcoder;
+class PredictionService;
 struct FetchAnswer;
 struct FilesOutcome;
 struct PredictionReading;
 struct UploadOutcome;
 
-// The main window as the conversion job sees it: the input fields, the two status panels,
-// the result pane, the Convert button, the job's two timers and the busy state.
-class ConversionWindow : public PredictionFeedback {
+// The main window as the conversion job sees it: the input fields, the Convert button, the
+// job's two timers and the busy state. What the job reports in words goes out as events.
+class ConversionWindow {
 public:
+    virtual ~ConversionWindow() = default;
     virtual QString apiKeyText() const = 0;
     virtual void setApiKeyText(const QString& text) = 0;
     virtual QString audioUrlText() const = 0;
@@ -34,15 +35,6 @@ public:
     virtual QString modelName() const { return QStringLiteral("base"); }
     // Whether a local video file is turned into audio before it is uploaded.
     virtual bool convertVideoToAudio() const { return true; }
-    // The second status-bar panel.
-    virtual void setClockPanel(const QString& text) = 0;
-    virtual void setPaneText(const QString& text) = 0;
-    // Subtitles in the standard form of that format, for the pane.
-    virtual void setPaneSubtitles(const QString& text, SubtitleFormat format)
-    {
-        Q_UNUSED(format);
-        setPaneText(text);
-    }
     virtual void setConvertEnabled(bool enabled) = 0;
     virtual void setPollTimerEnabled(bool enabled) = 0;
     virtual void setClockTimerEnabled(bool enabled) = 0;
@@ -51,17 +43,9 @@ public:
     virtual void setInputHeld(bool held) = 0;
 };
 
-// How a conversion ended, for front ends that act on the result (the queue saves the
-// subtitles, the command line writes them and sets its exit status).
-struct ConversionOutcome {
-    enum class Result { Succeeded, Failed, Canceled };
-    Result result = Result::Failed;
-    QString subtitles; // when succeeded: what the pane was given
-    QString reason;    // when failed: one line that says why
-};
-
 // What a job takes from around it besides the window. Every member has a working default,
-// so a front end sets only what it needs; tests set the clocks and the random seed.
+// so a front end sets only what it needs; tests set the clocks, the random seed, the service
+// and the transcoder.
 struct ConversionJobOptions {
     // Milliseconds on a clock that never goes back: the poll rhythm and the back-off.
     std::function<qint64()> clock;
@@ -79,14 +63,19 @@ struct ConversionJobOptions {
     // sent again after the wait the service asks for, or a back-off, for up to the give-up
     // time. Off: the 429 is reported like any other refusal.
     bool retryThrottledCreate = false;
+    // The service's calls; null: the real service at the job's endpoints. Not owned: it
+    // must outlive the job.
+    PredictionService* service = nullptr;
+    // What turns a video into audio; null: ffmpeg. Not owned: it must outlive the job.
+    AudioTranscoder* transcoder = nullptr;
 };
 
 // One conversion at a time, from the address field to the subtitles: checks the inputs,
 // turns a local video into audio, uploads a local file, creates a prediction, polls it on
 // the ticks of the poll timer until it ends (riding out a flaky network with a back-off),
-// cancels it on Stop, cleans up after itself and shows the outcome. Requests run
-// asynchronously; a tick that comes while a request of the job (or a box it shows) is under
-// way is dropped, so ticks never overlap, and polls are at least a second apart.
+// cancels it on Stop, cleans up after itself and reports its progress and end as events. Requests
+// run asynchronously; a tick that comes while a request of the job (or a box it shows) is under way
+// is dropped, so ticks never overlap, and polls are at least a second apart.
 class ConversionJob final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ConversionJob)
@@ -99,17 +88,15 @@ public:
     // Answers from this many characters on are read on a worker thread.
     static constexpr qsizetype kBackgroundReadChars = 256 * 1024;
 
-    ConversionJob(ConversionWindow& window, Desktop& desktop, Endpoints endpoints,
-                  RequestTimeouts timeouts = {}, QObject* parent = nullptr);
-    ConversionJob(ConversionWindow& window, Desktop& desktop, Endpoints endpoints,
-                  RequestTimeouts timeouts, ConversionJobOptions options,
+    ConversionJob(ConversionWindow& window, const Endpoints& endpoints,
+                  RequestTimeouts timeouts = {}, ConversionJobOptions options = {},
                   QObject* parent = nullptr);
     // A job still running is left as it is on the service, and kept for the next start;
     // its temporary files are removed and ffmpeg is ended.
     ~ConversionJob() override;
 
     // The Convert command. True when a conversion started (it ends with `ended`); false when
-    // the inputs were refused, with a box saying why.
+    // the inputs were refused, told by `refused`.
     bool ConvertUsingReplicate();
     void TimerReplicateTimer();
     void TimerElapsedTimer();
@@ -148,8 +135,16 @@ public:
     qint32 ElapsedSeconds = 0;
 
 signals:
+    // The Convert command was refused before anything was sent.
+    void refused(const ConversionRefusal& refusal);
+    // The stage changed, the upload went on, or a wait's countdown moved.
+    void progressed(const ConversionProgress& progress);
+    // The conversion's clock, in seconds since it started.
+    void clockTicked(qint32 seconds);
+    // An answer without a status: polling goes on, a later answer may be the real one.
+    void answerNotUnderstood(const QString& answer);
     // Once per conversion that got past the input checks, whatever its end.
-    void ended(const ConversionOutcome& outcome);
+    void ended(const ConversionEnd& end);
     void runningChanged(bool running);
     // The service refused the create for too many requests; it is sent again in waitMs.
     void createThrottled(qint64 waitMs);
@@ -176,7 +171,9 @@ private:
     };
 
     qint64 now() const;
-    void setPanel(const QString& text);
+    // Reports the stage, with no wait.
+    void report(ConversionStage stage, int percent = -1);
+    void reportProgress();
     void beginRequest();
     void endRequest();
     void updateRunning();
@@ -199,29 +196,24 @@ private:
     void handleReading(const QString& answer, const PredictionReading& reading);
     // The end of a fetch or cancel request whose answer has been handled.
     void answerHandled();
-    void showLaidOut(const QString& answer);
     void sendCancel();
     void cancelAnswered(const FilesOutcome& outcome);
 
-    // Ends the pending conversion (before polling) with a box already shown.
-    void failPending(const QString& title, const QString& message, MessageIcon icon,
-                     const QString& reason);
+    // Ends the pending conversion (before polling) as failed.
+    void failPending(EndCause cause, FailureKind kind, ConversionEnd end = {});
     void endPendingCanceled();
     // Ends a conversion: the uploaded file deleted, the temporary files removed, the record
     // cleared, then `ended`.
-    void finish(std::unique_ptr<Conversion> conversion, ConversionOutcome::Result result,
-                const QString& subtitles, const QString& reason);
-    void finishActive(ConversionOutcome::Result result, const QString& subtitles,
-                      const QString& reason);
+    void finish(std::unique_ptr<Conversion> conversion, ConversionEnd end);
+    void finishActive(ConversionEnd end);
     void deleteUploadedFile(const QString& key, const QString& fileId, bool recorded);
 
     ConversionWindow& m_window;
-    Desktop& m_desktop;
-    QString m_webDomain;
     ConversionJobOptions m_options;
-    ReplicateClient* m_client;
-    FilesClient* m_files;
-    Transcoder* m_transcoder;
+    std::unique_ptr<PredictionService> m_ownService;
+    PredictionService* m_service;
+    std::unique_ptr<AudioTranscoder> m_ownTranscoder;
+    AudioTranscoder* m_transcoder;
     std::unique_ptr<PollBackoff> m_backoff;
     std::unique_ptr<PollBackoff> m_createBackoff;
 
@@ -233,7 +225,7 @@ private:
     bool m_requestRunning = false;
     // An answer is being read on a worker thread; its request is still under way.
     bool m_readingAnswer = false;
-    QString m_panelText;
+    ConversionProgress m_progress;
 
     // The poll rhythm.
     qint64 m_lastPollAt = 0;
@@ -241,8 +233,4 @@ private:
     qint64 m_lastGoodAt = 0;
     bool m_retrying = false;
     qint64 m_nextPollAt = 0;
-    QString m_panelBeforeRetry;
 };
-
-// The clock panel's text for a number of seconds: minutes and seconds, two digits at least.
-QString ElapsedText(qint32 seconds);

@@ -2,8 +2,8 @@
 
 #include "jobs/conversionjob.h"
 #include "jobs/queuejobhost.h"
-#include "subtitles/subtitlefile.h"
 #include "jobs/subtitletarget.h"
+#include "subtitles/subtitlefile.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -194,7 +194,7 @@ void ConversionQueue::startRow(int row)
         m_pausedUntil = qMax(m_pausedUntil, now() + waitMs);
     });
     connect(host, &QueueJobHost::ended, this,
-            [this, row, host](const ConversionOutcome& outcome) { ended(row, host, outcome); });
+            [this, row, host](const ConversionEnd& end) { ended(row, host, end); });
     emit itemChanged(row);
     if (!host->start()) {
         // Refused before anything was sent: a missing file, a bad address.
@@ -210,7 +210,7 @@ void ConversionQueue::startRow(int row)
     }
 }
 
-void ConversionQueue::ended(int row, QueueJobHost* host, const ConversionOutcome& outcome)
+void ConversionQueue::ended(int row, QueueJobHost* host, const ConversionEnd& end)
 {
     if (m_hosts.value(row) != host)
         return;
@@ -221,16 +221,14 @@ void ConversionQueue::ended(int row, QueueJobHost* host, const ConversionOutcome
     item.uploadPercent = -1;
     item.converting = false;
     item.throttled = false;
-    if (outcome.result == ConversionOutcome::Result::Succeeded) {
+    if (end.result == ConversionResult::Succeeded) {
         // The row stays running until its file is written.
-        save(row, outcome.subtitles);
-    } else if (outcome.result == ConversionOutcome::Result::Canceled) {
+        save(row, end.subtitles);
+    } else if (end.result == ConversionResult::Canceled) {
         item.state = QueueState::Canceled;
     } else {
         item.state = QueueState::Failed;
-        item.reason = !host->refusal().isEmpty() ? host->refusal() : OneLine(outcome.reason);
-        if (item.reason.isEmpty())
-            item.reason = QStringLiteral("The conversion failed.");
+        item.reason = ConversionFailureLine(end);
     }
     emit itemChanged(row);
     // The next file starts from the event loop, after the job that ended has unwound.

@@ -15,7 +15,7 @@
 
 class QTimer;
 class QueueJobHost;
-struct ConversionOutcome;
+struct ConversionEnd;
 
 enum class QueueState { Waiting, Running, Done, Failed, Canceled };
 
@@ -106,7 +106,7 @@ private:
     void pump();
     void schedulePump(qint64 delayMs);
     void startRow(int row);
-    void ended(int row, QueueJobHost* host, const ConversionOutcome& outcome);
+    void ended(int row, QueueJobHost* host, const ConversionEnd& end);
     void save(int row, const QString& subtitles);
     void saved(int row, const QString& target, const QString& failure, const QString& subtitles);
     void finishIfIdle();

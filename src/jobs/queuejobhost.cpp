@@ -1,13 +1,6 @@
 #include "jobs/queuejobhost.h"
 
-#include <QRegularExpression>
 #include <QTimer>
-
-QString OneLine(const QString& text)
-{
-    static const QRegularExpression breaks(QStringLiteral("[\\s\\x00-\\x1f\\x7f]+"));
-    return QString(text).replace(breaks, QStringLiteral(" ")).trimmed();
-}
 
 QueueJobHost::QueueJobHost(QString source, QueueJobSettings settings, const Endpoints& endpoints,
                            QObject* parent)
@@ -16,18 +9,23 @@ QueueJobHost::QueueJobHost(QString source, QueueJobSettings settings, const Endp
     , m_settings(std::move(settings))
     , m_pollTimer(new QTimer(this))
     , m_clockTimer(new QTimer(this))
-    , m_job(new ConversionJob(*this, *this, endpoints, {}, m_settings.job, this))
+    , m_job(new ConversionJob(*this, endpoints, {}, m_settings.job, this))
 {
     m_pollTimer->setInterval(m_settings.pollIntervalMs);
     m_clockTimer->setInterval(m_settings.clockIntervalMs);
     connect(m_pollTimer, &QTimer::timeout, m_job, &ConversionJob::TimerReplicateTimer);
     connect(m_clockTimer, &QTimer::timeout, m_job, &ConversionJob::TimerElapsedTimer);
     connect(m_job, &ConversionJob::createThrottled, this, &QueueJobHost::createThrottled);
-    connect(m_job, &ConversionJob::ended, this, [this](const ConversionOutcome& outcome) {
+    connect(m_job, &ConversionJob::progressed, this, &QueueJobHost::showProgress);
+    connect(m_job, &ConversionJob::clockTicked, this, &QueueJobHost::progressed);
+    connect(m_job, &ConversionJob::refused, this, [this](const ConversionRefusal& refusal) {
+        m_refusal = ConversionRefusalLine(refusal);
+    });
+    connect(m_job, &ConversionJob::ended, this, [this](const ConversionEnd& end) {
         m_ended = true;
         m_pollTimer->stop();
         m_clockTimer->stop();
-        emit ended(outcome);
+        emit ended(end);
         if (!m_job->deletingUploads()) {
             emit released();
             return;
@@ -79,23 +77,10 @@ void QueueJobHost::setClockTimerEnabled(bool enabled)
         m_clockTimer->stop();
 }
 
-void QueueJobHost::setStatePanel(const QString& text)
+void QueueJobHost::showProgress(const ConversionProgress& progress)
 {
-    // The job reports an upload as "Uploading... 42%"; every other state is a step of the
-    // prediction itself, shown by the clock.
-    static const QRegularExpression percent(QStringLiteral("(\\d{1,3})\\s*%"));
-    m_converting = text.startsWith(QLatin1String("Converting "));
-    if (text.startsWith(QLatin1String("Uploading"))) {
-        const QRegularExpressionMatch match = percent.match(text);
-        m_uploadPercent = match.hasMatch() ? qBound(0, match.captured(1).toInt(), 100) : 0;
-    } else {
-        m_uploadPercent = -1;
-    }
+    m_converting = progress.stage == ConversionStage::Transcoding;
+    m_uploadPercent =
+        progress.stage == ConversionStage::Uploading ? qBound(0, progress.percent, 100) : -1;
     emit progressed();
-}
-
-void QueueJobHost::showMessage(const QString&, const QString& text, MessageIcon)
-{
-    if (m_firstMessage.isEmpty())
-        m_firstMessage = OneLine(text);
 }

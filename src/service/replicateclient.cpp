@@ -2,12 +2,12 @@
 
 #include "core/httpbody.h"
 #include "core/networkclientrelease.h"
-#include "platform/desktop.h"
 #include "service/backgroundwork.h"
 #include "service/predictionanswer.h"
 #include "service/servicerequest.h"
 #include "subtitles/textbytes.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QLocale>
@@ -15,6 +15,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <QUrl>
 
 #include <memory>
 
@@ -162,13 +163,9 @@ CreateRefusal CreateRefusalFor(int httpStatus)
     }
 }
 
-ReplicateClient::ReplicateClient(Endpoints endpoints, Desktop& desktop,
-                                 PredictionFeedback& feedback, RequestTimeouts timeouts,
-                                 QObject* parent)
+ReplicateClient::ReplicateClient(Endpoints endpoints, RequestTimeouts timeouts, QObject* parent)
     : QObject(parent)
     , m_endpoints(std::move(endpoints))
-    , m_desktop(desktop)
-    , m_feedback(feedback)
     , m_timeouts(timeouts)
 {
 }
@@ -269,32 +266,25 @@ void ReplicateClient::CreatePrediction(const QString& apiKey, const QString& mod
     QNetworkRequest request = requestFor(kCreatePath, apiKey);
     request.setRawHeader("Content-Type", "application/json");
     const QByteArray body = CreatePredictionBody(modelVersion, audioUrl, modelName, format);
-    send("POST", request, body, [this, done](const Outcome& outcome) {
+    send("POST", request, body, [done](const Outcome& outcome) {
         TReplicateResponse response;
         if (!outcome.answered) {
-            m_feedback.setStatePanel(QStringLiteral("Failed"));
-            m_desktop.showMessage(QStringLiteral("ERROR"), outcome.failure, MessageIcon::Error);
-        } else if (outcome.status == 429 && m_throttledCreateLeftToCaller) {
-            response.FResponse = outcome.body;
-        } else if (outcome.status == 201) {
-            response.FResponse = outcome.body;
-            const CreateAnswer answer = ParseCreateAnswer(outcome.body);
-            response.FStatus = answer.status;
-            response.FID = answer.id;
+            response.kind = TReplicateResponse::Kind::Transport;
+            response.failure = outcome.failure;
         } else {
-            const CreateRefusal refusal = CreateRefusalFor(outcome.status);
-            if (refusal.focus == CreateRefusal::Focus::ApiKey)
-                m_feedback.FocusReplicateAPIKey();
-            else if (refusal.focus == CreateRefusal::Focus::AudioUrl)
-                m_feedback.FocusReplicateAudio();
-            m_feedback.setStatePanel(QStringLiteral("Failed"));
-            m_desktop.showMessage(QStringLiteral("WARNING"), refusal.message, MessageIcon::Warning);
-            if (!refusal.listed)
-                response.FResponse = outcome.body;
+            response.FResponse = Utf8Trim(outcome.body);
+            response.httpStatus = outcome.status;
+            response.retryAfter = outcome.retryAfter;
+            response.kind = TReplicateResponse::Kind::Refused;
+            if (outcome.status == 201) {
+                const CreateAnswer answer = ParseCreateAnswer(outcome.body);
+                response.FStatus = answer.status;
+                response.FID = answer.id;
+                response.kind = answer.status == QLatin1String("starting") && !answer.id.isEmpty()
+                                    ? TReplicateResponse::Kind::Started
+                                    : TReplicateResponse::Kind::NotStarted;
+            }
         }
-        response.httpStatus = outcome.answered ? outcome.status : 0;
-        response.retryAfter = outcome.retryAfter;
-        response.FResponse = Utf8Trim(response.FResponse);
         done(response);
     });
 }
@@ -302,31 +292,42 @@ void ReplicateClient::CreatePrediction(const QString& apiKey, const QString& mod
 void ReplicateClient::FetchPrediction(const QString& apiKey, const QString& predictionId,
                                       std::function<void(const QString&)> done)
 {
-    send("GET", requestFor(kFetchPath + predictionId, apiKey), {},
-         [this, done](const Outcome& outcome) {
-             QString result;
-             if (outcome.answered) {
-                 result = outcome.body;
-             } else {
-                 result = kFetchErrorSentinel;
-                 m_desktop.showMessage(QStringLiteral("ERROR"), outcome.failure,
-                                       MessageIcon::Error);
-             }
-             done(Utf8Trim(result));
-         });
+    send("GET", requestFor(kFetchPath + predictionId, apiKey), {}, [done](const Outcome& outcome) {
+        done(Utf8Trim(outcome.answered ? outcome.body : kFetchErrorSentinel));
+    });
+}
+
+namespace {
+
+FetchAnswer fetchAnswerOf(const ReplicateClient::Outcome& outcome)
+{
+    FetchAnswer answer;
+    answer.answered = outcome.answered;
+    answer.failure = outcome.failure;
+    answer.status = outcome.status;
+    answer.contentType = outcome.contentType;
+    answer.retryAfter = outcome.retryAfter;
+    answer.body = Utf8Trim(outcome.body);
+    return answer;
+}
+
+} // namespace
+
+void ReplicateClient::ListPredictions(const QString& apiKey, const QDateTime& createdAfter,
+                                      std::function<void(const FetchAnswer&)> done)
+{
+    const QString after = QString::fromLatin1(
+        QUrl::toPercentEncoding(createdAfter.toUTC().toString(Qt::ISODateWithMs)));
+    QNetworkRequest request = requestFor(kCreatePath, apiKey);
+    QUrl url = request.url();
+    url.setQuery(QStringLiteral("created_after=") + after, QUrl::StrictMode);
+    request.setUrl(url);
+    send("GET", request, {}, [done](const Outcome& outcome) { done(fetchAnswerOf(outcome)); });
 }
 
 void ReplicateClient::FetchPredictionAnswer(const QString& apiKey, const QString& predictionId,
                                             std::function<void(const FetchAnswer&)> done)
 {
-    send("GET", requestFor(kFetchPath + predictionId, apiKey), {}, [done](const Outcome& outcome) {
-        FetchAnswer answer;
-        answer.answered = outcome.answered;
-        answer.failure = outcome.failure;
-        answer.status = outcome.status;
-        answer.contentType = outcome.contentType;
-        answer.retryAfter = outcome.retryAfter;
-        answer.body = Utf8Trim(outcome.body);
-        done(answer);
-    });
+    send("GET", requestFor(kFetchPath + predictionId, apiKey), {},
+         [done](const Outcome& outcome) { done(fetchAnswerOf(outcome)); });
 }

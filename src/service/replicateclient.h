@@ -9,16 +9,24 @@
 
 #include <functional>
 
-class Desktop;
+class QDateTime;
 class QNetworkRequest;
 
 // The answer to a create request.
 struct TReplicateResponse {
+    enum class Kind {
+        Started,    // 201 with status "starting" and an id: the prediction to poll
+        NotStarted, // 201 without a prediction that can be polled
+        Refused,    // any other answer; httpStatus says which
+        Transport,  // no answer: failure says why
+    };
+    Kind kind = Kind::Transport;
     QString FResponse;     // the answer body, trimmed
     QString FStatus;       // its "status", lower-cased; only after a 201 answer
     QString FID;           // its "id" as received; only after a 201 answer
     int httpStatus = 0;    // the answer's HTTP status; 0 after a transport failure
     QByteArray retryAfter; // the answer's Retry-After header, when it had one
+    QString failure;       // the transport failure's message
 };
 
 // What the fetch request answers when the transport failed.
@@ -65,16 +73,6 @@ enum class FetchVerdict {
 };
 FetchVerdict ClassifyFetch(const FetchAnswer& answer);
 
-// Where the create request points the user when the service refuses it.
-class PredictionFeedback {
-public:
-    virtual ~PredictionFeedback() = default;
-    virtual void FocusReplicateAPIKey() = 0;
-    virtual void FocusReplicateAudio() = 0;
-    // The first status-bar panel.
-    virtual void setStatePanel(const QString& text) = 0;
-};
-
 // How long a request may wait: to connect (and finish the TLS handshake and send), and
 // between the request sent and each piece of the answer.
 struct RequestTimeouts {
@@ -82,26 +80,25 @@ struct RequestTimeouts {
     int responseMs = 600000;
 };
 
-// The prediction service's two requests. Each runs asynchronously on a network client of
-// its own, made for that request and released after it; the completion runs once, on the
-// thread of this object, after any box the request shows has been closed.
+// The prediction service's requests. Each runs asynchronously on a network client of its
+// own, made for that request and released after it; the completion runs once, on the thread
+// of this object. Nothing is shown: the caller reports the outcomes.
 class ReplicateClient final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ReplicateClient)
 
 public:
-    ReplicateClient(Endpoints endpoints, Desktop& desktop, PredictionFeedback& feedback,
-                    RequestTimeouts timeouts = {}, QObject* parent = nullptr);
+    explicit ReplicateClient(Endpoints endpoints, RequestTimeouts timeouts = {},
+                             QObject* parent = nullptr);
     ~ReplicateClient() override;
 
-    // Asks the service to run the model on the audio address. Refusals and transport
-    // failures are reported to the user here ("Failed" in the first panel, a box), except a
-    // 429 when throttledCreateLeftToCaller is set.
+    // Asks the service to run the model on the audio address; the response tells whether a
+    // prediction started, and if not, why.
     void CreatePrediction(const QString& apiKey, const QString& modelVersion,
                           const QString& audioUrl, const QString& modelName, const QString& format,
                           std::function<void(const TReplicateResponse&)> done);
     // Gets the prediction; the answer body whatever its status, or kFetchErrorSentinel after
-    // a transport failure, which is reported in a box first.
+    // a transport failure.
     void FetchPrediction(const QString& apiKey, const QString& predictionId,
                          std::function<void(const QString&)> done);
 
@@ -109,12 +106,10 @@ public:
     void FetchPredictionAnswer(const QString& apiKey, const QString& predictionId,
                                std::function<void(const FetchAnswer&)> done);
 
-    // When set, a create refused for too many requests (429: the service made nothing) is
-    // handed back without a box, for a caller that waits and sends it again.
-    void setThrottledCreateLeftToCaller(bool leftToCaller)
-    {
-        m_throttledCreateLeftToCaller = leftToCaller;
-    }
+    // GET /v1/predictions?created_after=...: the first page of the account's predictions
+    // created after the time, newest first; the whole answer handed over.
+    void ListPredictions(const QString& apiKey, const QDateTime& createdAfter,
+                         std::function<void(const FetchAnswer&)> done);
 
     // What one exchange with the service gave.
     struct Outcome {
@@ -132,8 +127,5 @@ private:
     QNetworkRequest requestFor(const QString& path, const QString& apiKey) const;
 
     Endpoints m_endpoints;
-    Desktop& m_desktop;
-    PredictionFeedback& m_feedback;
     RequestTimeouts m_timeouts;
-    bool m_throttledCreateLeftToCaller = false;
 };

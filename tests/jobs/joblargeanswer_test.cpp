@@ -66,7 +66,7 @@ TEST_F(LargeAnswerTest, IsShownInTheStandardForm)
     ASSERT_GT(delivered.size(), 1024 * 1024);
     tick();
     ASSERT_EQ(outcomes.size(), 1);
-    EXPECT_EQ(outcomes[0].result, ConversionOutcome::Result::Succeeded);
+    EXPECT_EQ(outcomes[0].result, ConversionResult::Succeeded);
     const QString standard = NormalizeSubtitles(delivered, SubtitleFormat::WebVtt);
     EXPECT_EQ(window.pane, standard);
     EXPECT_EQ(window.paneFormat, SubtitleFormat::WebVtt);
@@ -92,7 +92,7 @@ TEST_F(LargeAnswerTest, TicksAndAStopWaitForTheReading)
     EXPECT_EQ(window.pane, QString());
     held.release();
     ASSERT_TRUE(WaitFor([&] { return !outcomes.isEmpty(); }));
-    EXPECT_EQ(outcomes[0].result, ConversionOutcome::Result::Succeeded);
+    EXPECT_EQ(outcomes[0].result, ConversionResult::Succeeded);
     EXPECT_EQ(window.pane, NormalizeSubtitles(delivered, SubtitleFormat::WebVtt));
     EXPECT_EQ(countRequests("GET", "/v1/predictions/p1"), 1);
     EXPECT_EQ(countRequests("POST", "/v1/predictions/p1/cancel"), 0);
@@ -122,7 +122,7 @@ TEST_F(LargeAnswerTest, SubtitlesInAnotherFormatAreShownAsDelivered)
     startWithSubtitles(8000);
     tick();
     ASSERT_EQ(outcomes.size(), 1);
-    EXPECT_EQ(outcomes[0].result, ConversionOutcome::Result::Succeeded);
+    EXPECT_EQ(outcomes[0].result, ConversionResult::Succeeded);
     EXPECT_EQ(window.pane, delivered);
     EXPECT_EQ(window.paneFormat, std::nullopt);
 }

@@ -91,7 +91,7 @@ TEST_F(LocalJobTest, StopWhilePollingCancelsOnceAndEndsCanceled)
     QTest::qWait(50);
     EXPECT_EQ(countRequests("POST", "/v1/predictions/p1/cancel"), 1);
     EXPECT_EQ(outcomes.size(), 1);
-    EXPECT_EQ(outcomes[0].result, ConversionOutcome::Result::Canceled);
+    EXPECT_EQ(outcomes[0].result, ConversionResult::Canceled);
     EXPECT_EQ(window.statePanel, QStringLiteral("Canceled"));
     EXPECT_TRUE(desktop.messages.isEmpty());
     expectIdle();
@@ -113,7 +113,7 @@ TEST_F(LocalJobTest, StopDuringTheCreateCancelsAsSoonAsThePredictionIsKnown)
     ASSERT_TRUE(job().requestRunning());
     job().Stop();
     ASSERT_TRUE(WaitFor([&] { return !outcomes.isEmpty(); }));
-    EXPECT_EQ(outcomes[0].result, ConversionOutcome::Result::Canceled);
+    EXPECT_EQ(outcomes[0].result, ConversionResult::Canceled);
     EXPECT_EQ(countRequests("POST", "/v1/predictions/p1/cancel"), 1);
     EXPECT_EQ(countRequests("GET", "/v1/predictions/p1"), 0);
     EXPECT_EQ(window.statePanel, QStringLiteral("Canceled"));
@@ -130,7 +130,7 @@ TEST_F(LocalJobTest, StopDuringAPollWaitsForItThenCancels)
     ASSERT_TRUE(job().requestRunning());
     job().Stop();
     ASSERT_TRUE(WaitFor([&] { return !outcomes.isEmpty(); }));
-    EXPECT_EQ(outcomes[0].result, ConversionOutcome::Result::Canceled);
+    EXPECT_EQ(outcomes[0].result, ConversionResult::Canceled);
     EXPECT_EQ(countRequests("POST", "/v1/predictions/p1/cancel"), 1);
     EXPECT_EQ(window.statePanel, QStringLiteral("Canceled"));
 }
@@ -151,7 +151,7 @@ TEST_F(LocalJobTest, ACancelTheServiceRefusesStillEndsTheJobAndSaysSo)
     startWaiting({FakePredictionService::processing("p1")});
     job().Stop();
     ASSERT_TRUE(WaitFor([&] { return !outcomes.isEmpty(); }));
-    EXPECT_EQ(outcomes[0].result, ConversionOutcome::Result::Canceled);
+    EXPECT_EQ(outcomes[0].result, ConversionResult::Canceled);
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_EQ(desktop.messages[0].title, QStringLiteral("WARNING"));
     EXPECT_TRUE(desktop.messages[0].text.contains(QStringLiteral("Try later")));
@@ -165,7 +165,7 @@ TEST_F(LocalJobTest, APredictionThatFinishedBeforeTheStopStillGivesItsSubtitles)
     startWaiting({FakePredictionService::processing("p1")});
     job().Stop();
     ASSERT_TRUE(WaitFor([&] { return !outcomes.isEmpty(); }));
-    EXPECT_EQ(outcomes[0].result, ConversionOutcome::Result::Succeeded);
+    EXPECT_EQ(outcomes[0].result, ConversionResult::Succeeded);
     EXPECT_EQ(window.pane, shownSubtitles());
 }
 
@@ -282,7 +282,7 @@ TEST_F(LocalJobTest, ALocalAudioFileIsUploadedConvertedAndDeletedFromTheService)
     EXPECT_TRUE(window.statePanels.contains(QStringLiteral("Uploading... 0%")));
     EXPECT_TRUE(window.statePanels.contains(QStringLiteral("Uploading... 100%")));
     ASSERT_TRUE(tickUntilEnded(10));
-    EXPECT_EQ(outcomes[0].result, ConversionOutcome::Result::Succeeded);
+    EXPECT_EQ(outcomes[0].result, ConversionResult::Succeeded);
     EXPECT_EQ(window.pane, shownSubtitles());
 
     const auto stored = service.files();
@@ -310,7 +310,7 @@ TEST_F(LocalJobTest, AVideoIsTurnedIntoAudioFirstAndNoTemporaryFileIsLeft)
     ASSERT_TRUE(waitUntilPolling());
     EXPECT_TRUE(window.statePanels.contains(QStringLiteral("Converting lecture 1.mp4...")));
     ASSERT_TRUE(tickUntilEnded(10));
-    EXPECT_EQ(outcomes[0].result, ConversionOutcome::Result::Succeeded);
+    EXPECT_EQ(outcomes[0].result, ConversionResult::Succeeded);
     const auto stored = service.files();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].contentType, "audio/mpeg");
@@ -349,7 +349,7 @@ TEST_F(LocalJobTest, WithoutFfmpegAVideoEndsWithHowToInstallIt)
     qputenv("PATH", path);
     EXPECT_TRUE(started);
     ASSERT_EQ(outcomes.size(), 1);
-    EXPECT_EQ(outcomes[0].result, ConversionOutcome::Result::Failed);
+    EXPECT_EQ(outcomes[0].result, ConversionResult::Failed);
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_EQ(desktop.messages[0].title, QStringLiteral("ERROR"));
     EXPECT_TRUE(desktop.messages[0].text.contains(QStringLiteral("apt install ffmpeg")));
@@ -368,7 +368,7 @@ TEST_F(LocalJobTest, AVideoFfmpegCannotReadShowsItsLastErrorLine)
     window.url = notMedia;
     ASSERT_TRUE(job().ConvertUsingReplicate());
     ASSERT_TRUE(WaitFor([&] { return !outcomes.isEmpty(); }));
-    EXPECT_EQ(outcomes[0].result, ConversionOutcome::Result::Failed);
+    EXPECT_EQ(outcomes[0].result, ConversionResult::Failed);
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_TRUE(desktop.messages[0].text.contains(QStringLiteral("Invalid data found")))
         << desktop.messages[0].text.toStdString();
@@ -387,7 +387,7 @@ TEST_F(LocalJobTest, StopDuringTheConversionEndsFfmpeg)
     job().Stop();
     job().Stop();
     ASSERT_TRUE(WaitFor([&] { return !outcomes.isEmpty(); }));
-    EXPECT_EQ(outcomes[0].result, ConversionOutcome::Result::Canceled);
+    EXPECT_EQ(outcomes[0].result, ConversionResult::Canceled);
     EXPECT_EQ(window.statePanel, QStringLiteral("Canceled"));
     EXPECT_TRUE(temporaryAudio().isEmpty());
     QTest::qWait(20);
@@ -422,7 +422,7 @@ TEST_F(LocalJobTest, StopDuringTheUploadAbortsItAndNothingIsCreated)
     ASSERT_TRUE(WaitFor([&] { return countRequests("POST", "/v1/files") == 1; }));
     job().Stop();
     ASSERT_TRUE(WaitFor([&] { return !outcomes.isEmpty(); }));
-    EXPECT_EQ(outcomes[0].result, ConversionOutcome::Result::Canceled);
+    EXPECT_EQ(outcomes[0].result, ConversionResult::Canceled);
     EXPECT_EQ(window.statePanel, QStringLiteral("Canceled"));
     EXPECT_EQ(creates(), 0);
     EXPECT_TRUE(desktop.messages.isEmpty());
@@ -451,7 +451,7 @@ TEST_P(UploadFailureTest, IsReportedWithTheServicesDetailAndNothingIsCreated)
     window.url = path;
     ASSERT_TRUE(job().ConvertUsingReplicate());
     ASSERT_TRUE(WaitFor([&] { return !outcomes.isEmpty(); }));
-    EXPECT_EQ(outcomes[0].result, ConversionOutcome::Result::Failed);
+    EXPECT_EQ(outcomes[0].result, ConversionResult::Failed);
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_TRUE(desktop.messages[0].text.contains(QString::fromUtf8(GetParam().says)))
         << desktop.messages[0].text.toStdString();

@@ -138,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct FaultCase {
     const char* name;
     FakeAnswer fault;
+    // The first panel while waiting, with %1 for the seconds left.
+    QString waiting = QStringLiteral("Connection lost, retrying in %1 s...");
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os)
@@ -155,15 +157,15 @@ TEST_P(RiddenOutTest, IsRetriedAfterASecondAndTheSubtitlesArrive)
     tick();
     EXPECT_EQ(window.statePanel, QStringLiteral("Processing..."));
     tick();
-    EXPECT_EQ(window.statePanel, QStringLiteral("Connection lost, retrying in 1 s..."));
+    EXPECT_EQ(window.statePanel, GetParam().waiting.arg(1));
     EXPECT_TRUE(window.pollTimer);
     EXPECT_FALSE(window.convertEnabled);
     EXPECT_TRUE(window.clockTimer); // the clock keeps running
     tick();                         // the second fault: two seconds now
     EXPECT_EQ(countRequests("GET", "/v1/predictions/p1"), 3);
-    EXPECT_EQ(window.statePanel, QStringLiteral("Connection lost, retrying in 2 s..."));
+    EXPECT_EQ(window.statePanel, GetParam().waiting.arg(2));
     tick(); // waits, counting down
-    EXPECT_EQ(window.statePanel, QStringLiteral("Connection lost, retrying in 1 s..."));
+    EXPECT_EQ(window.statePanel, GetParam().waiting.arg(1));
     EXPECT_EQ(countRequests("GET", "/v1/predictions/p1"), 3);
     tick(); // processing again: the panel says so
     EXPECT_EQ(window.statePanel, QStringLiteral("Processing..."));
@@ -172,7 +174,7 @@ TEST_P(RiddenOutTest, IsRetriedAfterASecondAndTheSubtitlesArrive)
     EXPECT_EQ(window.pane, shownSubtitles());
     EXPECT_TRUE(desktop.messages.isEmpty());
     ASSERT_EQ(outcomes.size(), 1);
-    EXPECT_EQ(outcomes[0].result, ConversionOutcome::Result::Succeeded);
+    EXPECT_EQ(outcomes[0].result, ConversionResult::Succeeded);
     expectIdle();
 }
 
@@ -180,11 +182,19 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RiddenOutTest,
     ::testing::Values(
         FaultCase{"dropped connection", dropped()},
-        FaultCase{"proxy page", FakePredictionService::htmlPage(502, "502 Bad Gateway")},
+        FaultCase{"proxy page", FakePredictionService::htmlPage(502, "502 Bad Gateway"),
+                  QStringLiteral("The service answered 502 (Bad Gateway); retrying in %1 s...")},
         FaultCase{"proxy page with 200", FakePredictionService::htmlPage(200, "Sign in")},
         FaultCase{"server error",
-                  FakePredictionService::problem(500, "Internal Server Error", "Oops")},
-        FaultCase{"unavailable", FakePredictionService::problem(503, "Unavailable", "Later")},
+                  FakePredictionService::problem(500, "Internal Server Error", "Oops"),
+                  QStringLiteral(
+                      "The service answered 500 (Internal Server Error); retrying in %1 s...")},
+        FaultCase{
+            "unavailable", FakePredictionService::problem(503, "Unavailable", "Later"),
+            QStringLiteral("The service answered 503 (Service Unavailable); retrying in %1 s...")},
+        FaultCase{
+            "gateway time-out", FakePredictionService::problem(504, "Timeout", "Later"),
+            QStringLiteral("The service answered 504 (Gateway Timeout); retrying in %1 s...")},
         FaultCase{"throttled", FakePredictionService::problem(429, "Request was throttled",
                                                               "Expected available in 1 second.")}));
 
@@ -261,7 +271,7 @@ TEST_F(JobTest, TenMinutesWithoutAGoodAnswerEndsInError)
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_EQ(desktop.messages[0].title, QStringLiteral("ERROR"));
     EXPECT_EQ(desktop.messages[0].icon, MessageIcon::Error);
-    EXPECT_EQ(outcomes.value(0).result, ConversionOutcome::Result::Failed);
+    EXPECT_EQ(outcomes.value(0).result, ConversionResult::Failed);
     // 1 + 2 + 4 + 8 + 16 s, then one try every 30 s at most.
     EXPECT_LE(countRequests("GET", "/v1/predictions/p1"), 1 + 5 + 600 / 22 + 1);
     expectIdle();
@@ -296,7 +306,7 @@ TEST_P(RefusedWhilePollingTest, EndsAtOnceWithAMessage)
         EXPECT_TRUE(desktop.messages[0].text.contains(part))
             << desktop.messages[0].text.toStdString();
     ASSERT_EQ(outcomes.size(), 1);
-    EXPECT_EQ(outcomes[0].result, ConversionOutcome::Result::Failed);
+    EXPECT_EQ(outcomes[0].result, ConversionResult::Failed);
     expectIdle();
     tick();
     tick();
@@ -340,7 +350,7 @@ TEST_F(JobTest, AFailedAnswerThatCannotBeLaidOutIsShownAsItIs)
     tick();
     EXPECT_EQ(window.pane, QString::fromStdString(body));
     EXPECT_EQ(window.statePanel, QStringLiteral("Failed"));
-    EXPECT_EQ(outcomes.value(0).reason, QStringLiteral("E: bad\tinput"));
+    EXPECT_EQ(outcomes.value(0).detail, QStringLiteral("E: bad\tinput"));
 }
 
 // 30% of the polls fail, at random but the same way every run.
@@ -366,7 +376,7 @@ TEST_F(JobTest, ThirtyPercentOfPollsFailingStillGivesTheSubtitles)
     polls.push_back(FakePredictionService::succeeded("p1", kSubtitles));
     startWaiting(polls);
     ASSERT_TRUE(tickUntilEnded(2000));
-    EXPECT_EQ(outcomes[0].result, ConversionOutcome::Result::Succeeded);
+    EXPECT_EQ(outcomes[0].result, ConversionResult::Succeeded);
     EXPECT_EQ(window.pane, shownSubtitles());
     EXPECT_TRUE(desktop.messages.isEmpty());
     EXPECT_EQ(countRequests("GET", "/v1/predictions/p1"), 121);
@@ -399,7 +409,7 @@ TEST_F(JobTest, ASixtySecondOutageInATenMinuteJob)
     const int total = countRequests("GET", "/v1/predictions/p1");
     std::cout << "[ figures  ] 10-minute job, 60 s outage: " << total << " polls, " << duringOutage
               << " during the outage\n";
-    EXPECT_EQ(outcomes[0].result, ConversionOutcome::Result::Succeeded);
+    EXPECT_EQ(outcomes[0].result, ConversionResult::Succeeded);
     EXPECT_EQ(window.pane, shownSubtitles());
     EXPECT_TRUE(desktop.messages.isEmpty());
     EXPECT_EQ(creates(), 1);
@@ -462,7 +472,7 @@ TEST_P(ThrottledCreateTest, WaitsAsAskedThenCreatesOnce)
     EXPECT_EQ(job().PredictionId, QStringLiteral("p1"));
 
     ASSERT_TRUE(tickUntilEnded(5));
-    EXPECT_EQ(outcomes[0].result, ConversionOutcome::Result::Succeeded);
+    EXPECT_EQ(outcomes[0].result, ConversionResult::Succeeded);
     EXPECT_TRUE(desktop.messages.isEmpty());
     EXPECT_EQ(creates(), 2);
     expectIdle();
@@ -484,7 +494,7 @@ TEST_F(JobTest, WithoutRetryAThrottled429IsReportedAsBefore)
     start();
     convert();
     ASSERT_EQ(outcomes.size(), 1);
-    EXPECT_EQ(outcomes[0].result, ConversionOutcome::Result::Failed);
+    EXPECT_EQ(outcomes[0].result, ConversionResult::Failed);
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_EQ(desktop.messages[0].text, QStringLiteral("HTTP response code: 429"));
     EXPECT_EQ(window.statePanel, QStringLiteral("Failed"));
@@ -513,7 +523,7 @@ TEST_P(ThrottlingJobCreateFailureTest, IsNeverSentAgain)
         tick();
     EXPECT_EQ(creates(), 1);
     ASSERT_EQ(outcomes.size(), 1);
-    EXPECT_EQ(outcomes[0].result, ConversionOutcome::Result::Failed);
+    EXPECT_EQ(outcomes[0].result, ConversionResult::Failed);
     EXPECT_EQ(desktop.messages.size(), 1);
     EXPECT_FALSE(job().waitingToCreateAgain());
     expectIdle();
@@ -546,7 +556,7 @@ TEST_F(JobTest, StopWhileAThrottledCreateWaitsEndsCanceledWithNothingMore)
     ASSERT_TRUE(job().waitingToCreateAgain());
     job().Stop();
     ASSERT_EQ(outcomes.size(), 1);
-    EXPECT_EQ(outcomes[0].result, ConversionOutcome::Result::Canceled);
+    EXPECT_EQ(outcomes[0].result, ConversionResult::Canceled);
     EXPECT_EQ(window.statePanel, QStringLiteral("Canceled"));
     nowMs += 60000;
     job().TimerReplicateTimer();
@@ -566,8 +576,8 @@ TEST_F(JobTest, ThrottledForTenMinutesEndsWithTheServicesWords)
     ASSERT_TRUE(tickUntilEnded(700));
     // Sent at minutes 0, 1, ... 10; the next wait would pass the ten minutes.
     EXPECT_EQ(creates(), 11);
-    EXPECT_EQ(outcomes[0].result, ConversionOutcome::Result::Failed);
-    EXPECT_EQ(outcomes[0].reason,
+    EXPECT_EQ(outcomes[0].result, ConversionResult::Failed);
+    EXPECT_EQ(ConversionFailureLine(outcomes[0]),
               QStringLiteral("HTTP response code: 429: Your rate limit is 600."));
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_TRUE(desktop.messages[0].text.startsWith(

@@ -85,7 +85,7 @@ TEST_F(JobRecordTest, ARestartHalfWayFinishesTheSameJobWithoutASecondCreate)
     EXPECT_TRUE(window.clockTimer);
 
     ASSERT_TRUE(tickUntilEnded(10));
-    EXPECT_EQ(outcomes[0].result, ConversionOutcome::Result::Succeeded);
+    EXPECT_EQ(outcomes[0].result, ConversionResult::Succeeded);
     EXPECT_EQ(window.pane, QString::fromStdString(kSubtitles));
     EXPECT_EQ(creates(), 0); // the one create was before the restart
     EXPECT_EQ(countRequests("POST", "/v1/predictions/p1/cancel"), 0);
@@ -104,7 +104,9 @@ TEST_F(JobRecordTest, OnlyOneCopyOfTheProgramResumesAJob)
     RecordingWindow otherWindow;
     ConversionJobOptions options;
     options.record = newStore();
-    ConversionJob other(otherWindow, desktop, EndpointsFor(service), timeouts, options);
+    ConversionJob other(otherWindow, EndpointsFor(service), timeouts, options);
+    ConversionPresenter otherWords(other, otherWindow, desktop,
+                                   EndpointsFor(service).replicateWeb.host());
     service.clearRequests();
     EXPECT_FALSE(other.ResumeRecorded());
     EXPECT_FALSE(other.running());
@@ -126,7 +128,7 @@ TEST_F(JobRecordTest, APredictionTheServiceNoLongerKnowsEndsWithAMessageAndIsFor
     ASSERT_TRUE(job().ResumeRecorded());
     tick(); // the fake answers 404 for a prediction it never made
     ASSERT_EQ(outcomes.size(), 1);
-    EXPECT_EQ(outcomes[0].result, ConversionOutcome::Result::Failed);
+    EXPECT_EQ(outcomes[0].result, ConversionResult::Failed);
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_TRUE(
         desktop.messages[0].text.contains(QStringLiteral("no longer knows the prediction gone1")));

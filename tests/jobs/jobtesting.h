@@ -1,9 +1,10 @@
 #pragma once
 
-#include "support/recordingdesktop.h"
+#include "app/conversionpresenter.h"
+#include "fakes/servicetesting.h"
 #include "jobs/conversionjob.h"
 #include "jobs/jobrecord.h"
-#include "fakes/servicetesting.h"
+#include "support/recordingdesktop.h"
 
 #include <QTemporaryDir>
 
@@ -12,8 +13,9 @@
 #include <memory>
 #include <optional>
 
-// The main window reduced to what the job reads and writes.
-class RecordingWindow final : public ConversionWindow {
+// The main window reduced to what the job reads and writes, and where the presenter puts
+// the job's words.
+class RecordingWindow final : public ConversionWindow, public ConversionView {
 public:
     QString apiKeyText() const override { return key; }
     void setApiKeyText(const QString& text) override
@@ -89,10 +91,12 @@ protected:
             options.dataFolder = dataFolder.path();
             options.record = record;
             options.retryThrottledCreate = retryThrottledCreate;
-            m_job = std::make_unique<ConversionJob>(window, desktop, EndpointsFor(service),
-                                                    timeouts, options);
+            m_job =
+                std::make_unique<ConversionJob>(window, EndpointsFor(service), timeouts, options);
+            m_presenter = std::make_unique<ConversionPresenter>(
+                *m_job, window, desktop, EndpointsFor(service).replicateWeb.host());
             QObject::connect(m_job.get(), &ConversionJob::ended,
-                             [this](const ConversionOutcome& outcome) { outcomes << outcome; });
+                             [this](const ConversionEnd& end) { outcomes << end; });
         }
         return *m_job;
     }
@@ -172,7 +176,8 @@ protected:
     QTemporaryDir dataFolder;
     std::shared_ptr<JobRecordStore> record;
     bool retryThrottledCreate = false; // as the queue's jobs have it
-    QList<ConversionOutcome> outcomes;
+    QList<ConversionEnd> outcomes;
 
     std::unique_ptr<ConversionJob> m_job;
+    std::unique_ptr<ConversionPresenter> m_presenter;
 };

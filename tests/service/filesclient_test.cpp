@@ -1,7 +1,7 @@
 #include "service/filesclient.h"
 
-#include "support/recordingdesktop.h"
 #include "fakes/servicetesting.h"
+#include "support/recordingdesktop.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -565,13 +565,7 @@ TEST_F(FilesClientTest, CancelAsksTheServiceAndItsPredictionIsCanceledAfterwards
     EXPECT_EQ(requests[0].body, "");
 
     // The next poll of the prediction answers "canceled".
-    RecordingDesktop desktop;
-    struct : PredictionFeedback {
-        void FocusReplicateAPIKey() override {}
-        void FocusReplicateAudio() override {}
-        void setStatePanel(const QString&) override {}
-    } feedback;
-    ReplicateClient replicate(EndpointsFor(service), desktop, feedback);
+    ReplicateClient replicate(EndpointsFor(service));
     std::optional<QString> fetched;
     replicate.FetchPrediction(kKey, QStringLiteral("p1"),
                               [&](const QString& body) { fetched = body; });

@@ -2,7 +2,6 @@
 
 #include "core/networkclientrelease.h"
 
-#include "support/recordingdesktop.h"
 #include "fakes/servicetesting.h"
 
 #include <QJsonDocument>
@@ -23,35 +22,13 @@ namespace {
 const QString kVersion =
     QStringLiteral("7f686e243a96c7f6f0f481bcef24d688a1369ed3983cea348d1f43b879615766");
 
-// Records the focus moves and panel texts into one log with the boxes, so the order shows.
-class RecordingFeedback final : public PredictionFeedback {
-public:
-    explicit RecordingFeedback(QStringList& log)
-        : m_log(log)
-    {
-    }
-    void FocusReplicateAPIKey() override { m_log << QStringLiteral("focus key"); }
-    void FocusReplicateAudio() override { m_log << QStringLiteral("focus audio"); }
-    void setStatePanel(const QString& text) override { m_log << QStringLiteral("panel ") + text; }
-
-private:
-    QStringList& m_log;
-};
-
 class ClientTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        desktop.onMessage = [this](const RecordingDesktop::Message& message) {
-            log << QStringLiteral("box ") + message.title;
-        };
-    }
-
     void startService() { service.start(); }
 
     std::unique_ptr<ReplicateClient> makeClient(Endpoints endpoints, RequestTimeouts timeouts = {})
     {
-        return std::make_unique<ReplicateClient>(std::move(endpoints), desktop, feedback, timeouts);
+        return std::make_unique<ReplicateClient>(std::move(endpoints), timeouts);
     }
 
     TReplicateResponse create(ReplicateClient& client,
@@ -86,10 +63,17 @@ protected:
         return fetch(*client, id);
     }
 
+    // The transport failure of a fetch, as FetchPredictionAnswer hands it over.
+    QString fetchFailure(ReplicateClient& client, const QString& id)
+    {
+        std::optional<FetchAnswer> result;
+        client.FetchPredictionAnswer(QStringLiteral("r8_secret"), id,
+                                     [&](const FetchAnswer& answer) { result = answer; });
+        EXPECT_TRUE(WaitFor([&] { return result.has_value(); }));
+        return result ? result->failure : QString();
+    }
+
     FakePredictionService service;
-    RecordingDesktop desktop;
-    QStringList log;
-    RecordingFeedback feedback{log};
 };
 
 TEST_F(ClientTest, CreateSendsTheExactBodyAndHeaders)
@@ -109,7 +93,6 @@ TEST_F(ClientTest, CreateSendsTheExactBodyAndHeaders)
               "{\"version\": \"7f686e243a96c7f6f0f481bcef24d688a1369ed3983cea348d1f43b879615766\", "
               "\"input\": {\"audio_path\": \"https://files.example/talk.mp3\", \"model_name\": "
               "\"base\", \"format\": \"vtt\"}}");
-    EXPECT_TRUE(desktop.messages.isEmpty());
 }
 
 TEST_F(ClientTest, AnAddressWithJsonSpecialCharactersStillSendsValidJson)
@@ -142,9 +125,9 @@ TEST(CreatePredictionBody, IsTheFixedTemplateForOrdinaryValues)
 
 struct StatusRow {
     int status;
-    const char* focus; // the log entry of the focus move, or "" for none
+    CreateRefusal::Focus focus; // the field the user is sent to
     QString message;
-    bool keepsBody;
+    bool listed;
 };
 
 void PrintTo(const StatusRow& row, std::ostream* os)
@@ -154,7 +137,7 @@ void PrintTo(const StatusRow& row, std::ostream* os)
 
 class CreateStatusTest : public ClientTest, public ::testing::WithParamInterface<StatusRow> {};
 
-TEST_P(CreateStatusTest, ReportsTheRefusalInOrder)
+TEST_P(CreateStatusTest, ReportsTheRefusalWithItsStatusAndBody)
 {
     const StatusRow& row = GetParam();
     FakeAnswer answer =
@@ -164,49 +147,52 @@ TEST_P(CreateStatusTest, ReportsTheRefusalInOrder)
     startService();
     const TReplicateResponse response = create();
 
-    QStringList expected;
-    if (*row.focus)
-        expected << QString::fromLatin1(row.focus);
-    expected << QStringLiteral("panel Failed") << QStringLiteral("box WARNING");
-    EXPECT_EQ(log, expected);
-    ASSERT_EQ(desktop.messages.size(), 1);
-    EXPECT_EQ(desktop.messages[0].text, row.message);
-    EXPECT_EQ(desktop.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(response.kind, TReplicateResponse::Kind::Refused);
+    EXPECT_EQ(response.httpStatus, row.status);
     EXPECT_TRUE(response.FStatus.isEmpty());
     EXPECT_TRUE(response.FID.isEmpty());
-    const QString trimmedBody = QString::fromStdString(answer.body).trimmed();
-    EXPECT_EQ(response.FResponse, row.keepsBody ? trimmedBody : QString());
+    EXPECT_EQ(response.FResponse, QString::fromStdString(answer.body).trimmed());
+    // How the window reports it.
+    const CreateRefusal refusal = CreateRefusalFor(row.status);
+    EXPECT_EQ(refusal.focus, row.focus);
+    EXPECT_EQ(refusal.message, row.message);
+    EXPECT_EQ(refusal.listed, row.listed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CreateStatusTest,
     ::testing::Values(
-        StatusRow{400, "focus audio",
+        StatusRow{400, CreateRefusal::Focus::AudioUrl,
                   QStringLiteral("HTTP response code: 400 (Bad Request)\r\rCheck parameters!"),
-                  false},
-        StatusRow{401, "focus key",
+                  true},
+        StatusRow{401, CreateRefusal::Focus::ApiKey,
                   QStringLiteral("HTTP response code: 401 (Unauthorized)\r\rInvalid API Key!"),
-                  false},
-        StatusRow{402, "",
+                  true},
+        StatusRow{402, CreateRefusal::Focus::None,
                   QStringLiteral(
                       "HTTP response code: 402 (Payment Required)\r\rManage Billing in Replicate!"),
-                  false},
-        StatusRow{422, "focus audio",
+                  true},
+        StatusRow{422, CreateRefusal::Focus::AudioUrl,
                   QStringLiteral("HTTP response code: 422 (Unprocessable Content)\r\rCheck URL!"),
+                  true},
+        StatusRow{200, CreateRefusal::Focus::None, QStringLiteral("HTTP response code: 200"),
                   false},
-        StatusRow{200, "", QStringLiteral("HTTP response code: 200"), true},
-        StatusRow{404, "", QStringLiteral("HTTP response code: 404"), true},
-        StatusRow{429, "", QStringLiteral("HTTP response code: 429"), true},
-        StatusRow{500, "", QStringLiteral("HTTP response code: 500"), true},
-        StatusRow{503, "", QStringLiteral("HTTP response code: 503"), true}));
+        StatusRow{404, CreateRefusal::Focus::None, QStringLiteral("HTTP response code: 404"),
+                  false},
+        StatusRow{429, CreateRefusal::Focus::None, QStringLiteral("HTTP response code: 429"),
+                  false},
+        StatusRow{500, CreateRefusal::Focus::None, QStringLiteral("HTTP response code: 500"),
+                  false},
+        StatusRow{503, CreateRefusal::Focus::None, QStringLiteral("HTTP response code: 503"),
+                  false}));
 
 TEST_F(ClientTest, A200PredictionIsNotASuccess)
 {
     service.scriptCreate({FakePredictionService::prediction("p1", "starting", 200)});
     startService();
     const TReplicateResponse response = create();
-    EXPECT_EQ(log, QStringList({"panel Failed", "box WARNING"}));
-    EXPECT_EQ(desktop.messages.value(0).text, QStringLiteral("HTTP response code: 200"));
+    EXPECT_EQ(response.kind, TReplicateResponse::Kind::Refused);
+    EXPECT_EQ(response.httpStatus, 200);
     EXPECT_TRUE(response.FStatus.isEmpty());
     EXPECT_TRUE(response.FID.isEmpty());
     EXPECT_TRUE(response.FResponse.contains(QStringLiteral("\"id\":\"p1\"")));
@@ -243,8 +229,10 @@ TEST_P(CreatedTest, ParsesStatusAndIdentifierWithoutAnyMessage)
     EXPECT_EQ(response.FStatus, c.status);
     EXPECT_EQ(response.FID, c.id);
     EXPECT_EQ(response.FResponse, Utf8TrimmedForTest(c.answer.body));
-    EXPECT_TRUE(desktop.messages.isEmpty());
-    EXPECT_TRUE(log.isEmpty());
+    EXPECT_EQ(response.httpStatus, 201);
+    EXPECT_EQ(response.kind, c.status == QLatin1String("starting") && !c.id.isEmpty()
+                                 ? TReplicateResponse::Kind::Started
+                                 : TReplicateResponse::Kind::NotStarted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -287,9 +275,9 @@ TEST_F(ClientTest, ARefusedConnectionIsATransportFailure)
         QUrl(QStringLiteral("https://127.0.0.1:%1").arg(FakeHttpServer::closedPort()));
     auto client = makeClient(endpoints);
     const TReplicateResponse response = create(*client);
-    EXPECT_EQ(log, QStringList({"panel Failed", "box ERROR"}));
-    EXPECT_EQ(desktop.messages.value(0).text, QStringLiteral("Connection refused"));
-    EXPECT_EQ(desktop.messages.value(0).icon, MessageIcon::Error);
+    EXPECT_EQ(response.kind, TReplicateResponse::Kind::Transport);
+    EXPECT_EQ(response.failure, QStringLiteral("Connection refused"));
+    EXPECT_EQ(response.httpStatus, 0);
     EXPECT_TRUE(response.FResponse.isEmpty());
     EXPECT_TRUE(response.FStatus.isEmpty());
 }
@@ -323,7 +311,6 @@ TEST_F(ClientTest, TheWholeFetchAnswerIsHandedOverWithoutABox)
     EXPECT_FALSE(answer->answered);
     EXPECT_EQ(answer->failure, QStringLiteral("Connection refused"));
     EXPECT_EQ(ClassifyFetch(*answer), FetchVerdict::Transient);
-    EXPECT_TRUE(desktop.messages.isEmpty());
 }
 
 // Freeing a network client waits for its network thread; a finished request's client is
@@ -367,21 +354,15 @@ TEST(ClientTls, AnUntrustedCertificateIsRefused)
     untrusted.scriptCreate({FakePredictionService::starting("p1")});
     untrusted.scriptPolls("p1", {FakePredictionService::processing("p1")});
     untrusted.start();
-    RecordingDesktop desktop;
-    QStringList log;
-    RecordingFeedback feedback(log);
-    ReplicateClient client(EndpointsFor(untrusted), desktop, feedback);
+    ReplicateClient client(EndpointsFor(untrusted));
 
     std::optional<TReplicateResponse> created;
     client.CreatePrediction("k", kVersion, "u", "base", "vtt",
                             [&](const TReplicateResponse& r) { created = r; });
     ASSERT_TRUE(WaitFor([&] { return created.has_value(); }));
     EXPECT_TRUE(created->FStatus.isEmpty());
-    EXPECT_EQ(log, QStringList({"panel Failed"}));
-    ASSERT_EQ(desktop.messages.size(), 1);
-    EXPECT_EQ(desktop.messages[0].title, QStringLiteral("ERROR"));
-    EXPECT_TRUE(desktop.messages[0].text.contains(QStringLiteral("SSL")))
-        << desktop.messages[0].text.toStdString();
+    EXPECT_EQ(created->kind, TReplicateResponse::Kind::Transport);
+    EXPECT_TRUE(created->failure.contains(QStringLiteral("SSL"))) << created->failure.toStdString();
 
     std::optional<QString> fetched;
     client.FetchPrediction("k", "p1", [&](const QString& answer) { fetched = answer; });
@@ -399,9 +380,8 @@ TEST_F(ClientTest, ASlowAnswerEndsAtTheResponseTimeOut)
     startService();
     auto client = makeClient(EndpointsFor(service), {10000, 200});
     const TReplicateResponse response = create(*client);
-    EXPECT_EQ(log, QStringList({"panel Failed", "box ERROR"}));
-    EXPECT_EQ(desktop.messages.value(0).text,
-              QStringLiteral("The server 127.0.0.1 did not answer in time."));
+    EXPECT_EQ(response.kind, TReplicateResponse::Kind::Transport);
+    EXPECT_EQ(response.failure, QStringLiteral("The server 127.0.0.1 did not answer in time."));
     EXPECT_TRUE(response.FStatus.isEmpty());
 }
 
@@ -422,10 +402,10 @@ TEST_F(ClientTest, AServerThatNeverCompletesTheConnectionEndsAtTheConnectionTime
         QUrl(QStringLiteral("https://127.0.0.1:%1").arg(ntohs(address.sin_port)));
     auto client = makeClient(endpoints, {200, 600000});
     const QString answer = fetch(*client, QStringLiteral("p1"));
+    const QString failure = fetchFailure(*client, QStringLiteral("p1"));
     ::close(listener);
     EXPECT_EQ(answer, QStringLiteral("!!!ERROR!!!"));
-    EXPECT_EQ(desktop.messages.value(0).text,
-              QStringLiteral("The connection to 127.0.0.1 timed out."));
+    EXPECT_EQ(failure, QStringLiteral("The connection to 127.0.0.1 timed out."));
 }
 
 TEST_F(ClientTest, ADroppedConnectionIsATransportFailure)
@@ -435,10 +415,6 @@ TEST_F(ClientTest, ADroppedConnectionIsATransportFailure)
     service.scriptPolls("p1", {dropped});
     startService();
     EXPECT_EQ(fetch(QStringLiteral("p1")), QStringLiteral("!!!ERROR!!!"));
-    ASSERT_EQ(desktop.messages.size(), 1);
-    EXPECT_EQ(desktop.messages[0].title, QStringLiteral("ERROR"));
-    EXPECT_FALSE(desktop.messages[0].text.isEmpty());
-    EXPECT_TRUE(log == QStringList({"box ERROR"}));
 }
 
 TEST_F(ClientTest, ARedirectDoesNotTakeTheKeyToAnotherHost)
@@ -453,7 +429,7 @@ TEST_F(ClientTest, ARedirectDoesNotTakeTheKeyToAnotherHost)
     startService();
     const TReplicateResponse response = create();
     EXPECT_TRUE(elsewhere.requests().empty());
-    EXPECT_EQ(log, QStringList({"panel Failed", "box ERROR"}));
+    EXPECT_EQ(response.kind, TReplicateResponse::Kind::Transport);
     EXPECT_TRUE(response.FID.isEmpty());
 }
 
@@ -471,7 +447,6 @@ TEST_F(ClientTest, FetchGetsThePredictionWithTheKey)
     EXPECT_EQ(requests[0].path, "/v1/predictions/p1");
     EXPECT_EQ(requests[0].header("Authorization"), "Token r8_secret");
     EXPECT_EQ(requests[0].header("Content-Type"), "");
-    EXPECT_TRUE(desktop.messages.isEmpty());
 }
 
 TEST_F(ClientTest, FetchHandsBackErrorBodiesWithoutAMessage)
@@ -483,7 +458,6 @@ TEST_F(ClientTest, FetchHandsBackErrorBodiesWithoutAMessage)
     EXPECT_EQ(fetch(QStringLiteral("unknown")), QStringLiteral("{\"detail\":\"Not found.\"}"));
     EXPECT_TRUE(
         fetch(QStringLiteral("throttled")).contains(QStringLiteral("Request was throttled")));
-    EXPECT_TRUE(desktop.messages.isEmpty());
 }
 
 TEST_F(ClientTest, AnswersAreDecodedByTheirDeclaredCharacterSet)
@@ -557,5 +531,37 @@ INSTANTIATE_TEST_SUITE_P(
                       JsonStringCase{R"({"status":[1]})", false, ""},
                       JsonStringCase{R"({"Status":"x"})", false, ""},
                       JsonStringCase{R"({})", false, ""}));
+
+} // namespace
+
+namespace {
+
+TEST(ClientList, AsksForThePredictionsCreatedAfterTheTimeWithTheKey)
+{
+    FakeHttpServer server(FakeHttpServer::Transport::Secure);
+    server.on("GET", "/v1/predictions", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 200;
+        response.set_content(R"({"next":null,"results":[]})", "application/json");
+    });
+    server.start();
+    Endpoints endpoints = Endpoints::compiledIn();
+    endpoints.replicateApi = server.baseUrl();
+    endpoints.extraCaCertificates = FakeHttpServer::testCaCertificates();
+    ReplicateClient client(endpoints);
+
+    std::optional<FetchAnswer> answer;
+    client.ListPredictions(QStringLiteral("r8_secret"),
+                           QDateTime(QDate(2026, 12, 10), QTime(9, 30), Qt::UTC),
+                           [&](const FetchAnswer& a) { answer = a; });
+    ASSERT_TRUE(WaitFor([&] { return answer.has_value(); }));
+    EXPECT_TRUE(answer->answered);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->body, QStringLiteral(R"({"next":null,"results":[]})"));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, "/v1/predictions");
+    EXPECT_EQ(requests[0].query, "created_after=2026-12-10T09:30:00.000Z");
+    EXPECT_EQ(requests[0].header("Authorization"), "Token r8_secret");
+}
 
 } // namespace
