@@ -2,6 +2,7 @@
 
 #include "jobs/jobrecord.h"
 #include "jobs/localsource.h"
+#include "jobs/predictionpoller.h"
 #include "jobs/predictionservice.h"
 #include "jobs/transcoder.h"
 #include "media/mediafiles.h"
@@ -86,7 +87,7 @@ ConversionJob::ConversionJob(ConversionWindow& window, const Endpoints& endpoint
             return QDateTime::currentDateTimeUtc();
         };
     const quint32 seed = m_options.randomSeed ? *m_options.randomSeed : std::random_device{}();
-    m_backoff = std::make_unique<PollBackoff>(seed);
+    m_poller = std::make_unique<PredictionPoller>([this] { return now(); }, seed);
     m_createBackoff = std::make_unique<PollBackoff>(seed + 1);
 }
 
@@ -478,10 +479,7 @@ void ConversionJob::showThrottledCountdown()
 
 void ConversionJob::startPolling()
 {
-    m_backoff->reset();
-    m_retrying = false;
-    m_polledOnce = false;
-    m_lastGoodAt = now();
+    m_poller->start();
     m_window.setPollTimerEnabled(true);
 }
 
@@ -529,16 +527,15 @@ void ConversionJob::TimerReplicateTimer()
         createAgainWhenDue();
     if (m_requestRunning || !m_active || m_active->stage != Stage::Polling)
         return;
-    const qint64 at = now();
-    if (m_retrying && at < m_nextPollAt) {
+    switch (m_poller->tick()) {
+    case PredictionPoller::Tick::Countdown:
         showRetryCountdown();
         return;
-    }
-    // At most one poll a second, however the ticks come.
-    if (m_polledOnce && at - m_lastPollAt < kPollSpacingMs)
+    case PredictionPoller::Tick::TooSoon:
         return;
-    m_polledOnce = true;
-    m_lastPollAt = at;
+    case PredictionPoller::Tick::Poll:
+        break;
+    }
     ++PollCount;
     beginRequest();
     // The key is read anew on every tick, so a corrected key is used at once.
@@ -570,12 +567,8 @@ void ConversionJob::fetched(const FetchAnswer& answer)
         retryLater(answer);
         return;
     case FetchVerdict::Answer:
-        m_backoff->reset();
-        m_lastGoodAt = now();
-        if (m_retrying) {
-            m_retrying = false;
+        if (m_poller->answered())
             report(m_progress.stage);
-        }
         handleStatus(answer.body);
         return;
     default:
@@ -586,7 +579,7 @@ void ConversionJob::fetched(const FetchAnswer& answer)
 
 void ConversionJob::retryLater(const FetchAnswer& answer)
 {
-    if (now() - m_lastGoodAt >= kGiveUpMs) {
+    if (!m_poller->failed(RetryAfterMs(answer.retryAfter, m_options.wallClock()))) {
         // Ten minutes without one good answer: the service is out of reach.
         m_window.setPollTimerEnabled(false);
         NormaleDon();
@@ -599,18 +592,15 @@ void ConversionJob::retryLater(const FetchAnswer& answer)
         finishActive(end);
         return;
     }
-    const qint64 delay = m_backoff->failed(RetryAfterMs(answer.retryAfter, m_options.wallClock()));
-    m_retrying = true;
     const bool serverError = answer.answered && answer.status >= 500 && answer.status <= 599;
     m_progress.waiting = serverError ? WaitReason::ServerError : WaitReason::NetworkFailure;
     m_progress.httpStatus = answer.answered ? answer.status : 0;
-    m_nextPollAt = now() + delay;
     showRetryCountdown();
 }
 
 void ConversionJob::showRetryCountdown()
 {
-    m_progress.retryInSeconds = std::max<qint64>(1, (m_nextPollAt - now() + 999) / 1000);
+    m_progress.retryInSeconds = m_poller->secondsLeft();
     reportProgress();
 }
 
@@ -750,7 +740,7 @@ void ConversionJob::Stop()
 void ConversionJob::sendCancel()
 {
     m_active->stage = Stage::Canceling;
-    m_retrying = false;
+    m_poller->stopWaiting();
     report(ConversionStage::Canceling);
     beginRequest();
     m_service->cancel(m_window.apiKeyText(), PredictionId, [this](const FilesOutcome& outcome) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "jobs/conversionevents.h"
+#include "jobs/predictionpoller.h"
 #include "service/replicateclient.h"
 #include "subtitles/subtitles.h"
 
@@ -82,9 +83,9 @@ class ConversionJob final : public QObject {
 
 public:
     static constexpr qint32 kPollLimit = 1000000;
-    // How long polling rides out failures without one good answer.
-    static constexpr qint64 kGiveUpMs = 600000;
-    static constexpr qint64 kPollSpacingMs = 1000;
+    // How long polling (and a create refused for too many requests) rides out failures.
+    static constexpr qint64 kGiveUpMs = PredictionPoller::kGiveUpMs;
+    static constexpr qint64 kPollSpacingMs = PredictionPoller::kPollSpacingMs;
     // Answers from this many characters on are read on a worker thread.
     static constexpr qsizetype kBackgroundReadChars = 256 * 1024;
 
@@ -214,7 +215,7 @@ private:
     PredictionService* m_service;
     std::unique_ptr<AudioTranscoder> m_ownTranscoder;
     AudioTranscoder* m_transcoder;
-    std::unique_ptr<PollBackoff> m_backoff;
+    std::unique_ptr<PredictionPoller> m_poller;
     std::unique_ptr<PollBackoff> m_createBackoff;
 
     // The conversion being prepared or created, and the one whose prediction is polled.
@@ -226,11 +227,4 @@ private:
     // An answer is being read on a worker thread; its request is still under way.
     bool m_readingAnswer = false;
     ConversionProgress m_progress;
-
-    // The poll rhythm.
-    qint64 m_lastPollAt = 0;
-    bool m_polledOnce = false;
-    qint64 m_lastGoodAt = 0;
-    bool m_retrying = false;
-    qint64 m_nextPollAt = 0;
 };
