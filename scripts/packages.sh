@@ -43,3 +43,5 @@ install_missing_packages() {
 # The screen-reader check by hand (scripts/accessibility_tree.sh): the accessibility bus
 # and its Python client.
 ACCESSIBILITY_PACKAGES=(at-spi2-core python3-pyatspi dbus-x11)
+# Drawing the architecture picture (scripts/draw-architecture.sh).
+DOC_PACKAGES=(graphviz)
