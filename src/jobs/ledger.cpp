@@ -323,13 +323,21 @@ LedgerResult Ledger::add(LedgerEntry& entry)
     if (!entry.created.isValid())
         entry.created = QDateTime::currentDateTimeUtc();
     const LedgerEntry added = entry;
-    return changeDocument(path(), [&added](Document& document, bool&) {
+    // Held before it is written, so that no starting copy takes up an entry being made.
+    const bool heldBefore = claimed(added.localId);
+    if (!heldBefore && !lockClaim(added.localId))
+        return failure(QStringLiteral("The entry %1 is held by another holder.")
+                           .arg(added.localId.toString(QUuid::WithoutBraces)));
+    const LedgerResult result = changeDocument(path(), [&added](Document& document, bool&) {
         if (indexOf(document.entries, added.localId) >= 0)
             return failure(QStringLiteral("The ledger holds the entry %1 already.")
                                .arg(added.localId.toString(QUuid::WithoutBraces)));
         document.entries.append(LedgerEntryToJson(added));
         return LedgerResult{};
     });
+    if (!result.ok && !heldBefore)
+        release(added.localId);
+    return result;
 }
 
 LedgerResult Ledger::update(const LedgerEntry& entry)
@@ -398,6 +406,18 @@ bool Ledger::claim(const QUuid& localId)
         return false;
     if (claimed(localId))
         return true;
+    if (!lockClaim(localId))
+        return false;
+    // Another copy may have finished the entry and removed it since it was listed.
+    if (!find(localId)) {
+        release(localId);
+        return false;
+    }
+    return true;
+}
+
+bool Ledger::lockClaim(const QUuid& localId)
+{
     QDir().mkpath(claimsFolder());
     auto lock = std::make_unique<QLockFile>(claimPath(localId));
     // A claim lasts as long as the conversion, minutes or hours: it never grows stale while
@@ -405,9 +425,6 @@ bool Ledger::claim(const QUuid& localId)
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0))
         return false;
-    // Another copy may have finished the entry and removed it since it was listed.
-    if (!find(localId))
-        return false; // the lock file goes with the lock
     m_claims.emplace(localId, std::move(lock));
     return true;
 }

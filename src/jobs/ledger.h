@@ -74,7 +74,8 @@ public:
     QString path() const;
     QString claimsFolder() const;
 
-    // Adds entry (a null local id is replaced by a new one, given back through entry).
+    // Adds entry (a null local id is replaced by a new one, given back through entry) and
+    // claims it for this object: who makes an entry holds it.
     LedgerResult add(LedgerEntry& entry);
     // Replaces the entry with entry's local id; fails when there is none.
     LedgerResult update(const LedgerEntry& entry);
@@ -99,6 +100,7 @@ public:
 
 private:
     QString claimPath(const QUuid& localId) const;
+    bool lockClaim(const QUuid& localId);
     bool heldByAnother(const QUuid& localId) const;
 
     QString m_folder;
