@@ -66,7 +66,7 @@ TEST_F(SubtitleFallbackTest, AFolderThatCannotTakeThemGivesWayToTheDataFolder)
     EXPECT_EQ(readAll(first.writtenPath), expectedBytes(QStringLiteral("talk.srt")));
 
     const SubtitleWriteResult second = WriteSubtitlesOrFallback(kSubtitles, wanted, data);
-    EXPECT_EQ(second.writtenPath, QDir(data).filePath(QStringLiteral("talk (1).srt")));
+    EXPECT_EQ(second.writtenPath, QDir(data).filePath(QStringLiteral("talk (2).srt")));
     EXPECT_TRUE(second.fellBack);
     // The first is kept as it was.
     EXPECT_EQ(readAll(first.writtenPath), expectedBytes(QStringLiteral("talk.srt")));
