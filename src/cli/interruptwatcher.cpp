@@ -53,6 +53,11 @@ InterruptWatcher::InterruptWatcher(QObject* parent)
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
+        // A signal ignored when the program started stays ignored: `nohup` and a script's
+        // background job mean the program is to outlive the terminal or Ctrl+C.
+        if (::sigaction(kStopSignals[i], nullptr, &g_previous[i]) == 0 &&
+            g_previous[i].sa_handler == SIG_IGN)
+            continue;
         if (::sigaction(kStopSignals[i], &action, &g_previous[i]) != 0) {
             for (std::size_t set = 0; set < i; ++set)
                 ::sigaction(kStopSignals[set], &g_previous[set], nullptr);

@@ -7,7 +7,8 @@ class QSocketNotifier;
 // Turns the signals that ask the program to stop (SIGINT from Ctrl+C, SIGTERM from `kill` or
 // `timeout`, SIGHUP from a closed terminal) into a Qt signal on the thread that made the
 // watcher. The handler only writes the signal's number into a pipe, which is
-// async-signal-safe; the pipe's read end wakes the event loop. While the watcher lives,
+// async-signal-safe; the pipe's read end wakes the event loop. A signal ignored when the
+// watcher is made (as `nohup` ignores SIGHUP) stays ignored. While the watcher lives,
 // SIGPIPE is ignored, so that a report written to a closed pipe or terminal cannot end the
 // program in the middle of its clean-up. The previous handlers are put back when the watcher
 // goes.

@@ -250,6 +250,39 @@ TEST_P(CommandLineSignalTest, CancelsAndDeletesOnTheServiceThenExits)
     EXPECT_EQ(deleted, service.uploadedFiles());
 }
 
+TEST_F(CommandLineSignalTest, UnderNohupAClosedTerminalDoesNotStopIt)
+{
+    ManyFilesService::Script hang;
+    hang.end = "hang";
+    service.scriptEveryFile(hang);
+    QFile file(folder.filePath(QStringLiteral("long.mp3")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("ID3 audio");
+    file.close();
+
+    QProcess process;
+    QProcessEnvironment environment = environmentWith(QStringLiteral("r8_process_key"));
+    environment.insert(QStringLiteral("PARLOTEXT_TEST_SERVICE"), service.baseUrl().toString());
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral("nohup"), {harness, QStringLiteral("--convert"), file.fileName()});
+    ASSERT_TRUE(process.waitForStarted(30000));
+    ASSERT_TRUE(waitFor([&] {
+        int polls = 0;
+        for (const RecordedRequest& request : service.requests())
+            polls += request.method == "GET" ? 1 : 0;
+        return service.createdPredictions().size() == 1 && polls >= 1;
+    }));
+
+    // SIGHUP, ignored as nohup asks, then SIGTERM, which is taken.
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGHUP), 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 143) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("SIGHUP"))) << err.toStdString();
+    EXPECT_EQ(service.canceledPredictions(), service.createdPredictions());
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, CommandLineSignalTest,
                          ::testing::Values(SignalCase{"sigterm", SIGTERM, 143, "SIGTERM"},
                                            SignalCase{"sighup", SIGHUP, 129, "SIGHUP"}),
