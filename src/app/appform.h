@@ -144,6 +144,9 @@ public:
     // The files added: dropped several at once, or chosen in Add Files to Queue... or
     // several at once in Load Audio File.... Answers how many were new to the queue.
     int addFilesToQueue(const QStringList& files);
+    // The files the program was started with ("Open with"): one goes into the address field,
+    // several into the queue, as a drop of them does.
+    void openFiles(const QStringList& files);
     // Runs the queue when it holds files to convert; false when it holds none.
     bool startQueue();
     void stopQueue();
