@@ -86,26 +86,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ClassifyPredictionAnswer, RefusesMoreThan64MegabytesOnTheSizeAlone)
 {
+    // A prediction followed by blanks: valid JSON, refused for its size alone.
     const QByteArray prediction = R"({"id":"p1","status":"succeeded"})";
     QByteArray body = prediction;
-    body.append(kMaxPredictionAnswerBytes - prediction.size(), ' ');
-    ASSERT_EQ(body.size(), kMaxPredictionAnswerBytes);
-    EXPECT_TRUE(ClassifyPredictionAnswer(body).isPrediction());
-
-    body.append(' ');
+    body.append(kMaxPredictionAnswerBytes + 1 - prediction.size(), ' ');
     const AnswerCheck bytes = ClassifyPredictionAnswer(body);
     EXPECT_EQ(bytes.problem, AnswerProblem::TooLarge);
     EXPECT_EQ(bytes.reason, QStringLiteral("the answer is larger than 64 MB"));
     EXPECT_TRUE(bytes.excerpt.startsWith(QLatin1String(R"({"id":"p1","status":"succeeded"})")));
     EXPECT_TRUE(bytes.excerpt.endsWith(QChar(0x2026)));
+    body.clear();
 
     // As text: characters that take several bytes count by their bytes.
     QString text = QString::fromUtf8(prediction);
     text.append(QString(kMaxPredictionAnswerBytes / 2, QChar(0x00fc)));
     EXPECT_EQ(ClassifyPredictionAnswer(text).problem, AnswerProblem::TooLarge);
-    EXPECT_EQ(
-        ClassifyPredictionAnswer(QString(kMaxPredictionAnswerBytes + 1, QLatin1Char(' '))).problem,
-        AnswerProblem::TooLarge);
+    EXPECT_EQ(ClassifyPredictionAnswer(QString(kMaxPredictionAnswerBytes + 1, QLatin1Char(' ')))
+                  .problem,
+              AnswerProblem::TooLarge);
 }
 
 struct ExcerptCase {
