@@ -77,7 +77,9 @@ QNetworkReply* PostOnce(QNetworkAccessManager& manager, QNetworkRequest request,
                         const QByteArray& body);
 
 // Notes on the reply when the last byte of its request body has been handed to the
-// connection; PostOnce does it itself.
+// connection; PostOnce does it itself. Handed over is not yet received: a body the
+// service stopped reading half-way may count as sent, which errs on the side of "may
+// have reached the service".
 void TrackRequestBody(QNetworkReply* reply);
 // Whether the whole request body of a reply tracked by TrackRequestBody went out.
 bool RequestBodySent(const QNetworkReply* reply);
