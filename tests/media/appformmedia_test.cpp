@@ -122,13 +122,13 @@ TEST_F(AppFormMediaTest, NoDeviceGivesTheBoxAtStop)
 TEST_F(AppFormMediaTest, NearlyEmptyRecordingGivesTheBoxAndStays)
 {
     m_form->Record1Click();
-    m_input->feed(SineTone(0.005)); // 220 frames: 880 bytes of sound
+    m_input->feed(SineTone(0.03)); // 480 frames: 960 bytes of sound, 1004 with the header
     m_form->Record1Click();
 
     ASSERT_EQ(m_desktop.messages.size(), 1);
     EXPECT_EQ(m_desktop.messages[0].text, kRecordFailed);
     EXPECT_EQ(m_form->Edit3->text(), QStringLiteral("https://example.invalid/sample.mp3"));
-    EXPECT_EQ(FileSizeByAttributes(onDesktop(QStringLiteral("MyRecord.wav"))), 44 + 880);
+    EXPECT_EQ(FileSizeByAttributes(onDesktop(QStringLiteral("MyRecord.wav"))), 44 + 960);
 }
 
 TEST_F(AppFormMediaTest, ClosingTheWindowWhileRecordingSavesACompleteFile)
