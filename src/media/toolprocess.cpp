@@ -49,6 +49,19 @@ ToolProcess::~ToolProcess()
 void ToolProcess::start(const QString& program, const QStringList& arguments,
                         std::function<void(const ToolRunResult&)> done, int timeLimitMs)
 {
+    // A tool still running from an earlier start is ended without a report.
+    if (m_process) {
+        m_process->disconnect(this);
+        m_process->kill();
+        m_process->waitForFinished(3000);
+        m_process->deleteLater();
+        m_process = nullptr;
+    }
+    if (m_limit) {
+        m_limit->stop();
+        m_limit->deleteLater();
+        m_limit = nullptr;
+    }
     m_done = std::move(done);
     m_result = ToolRunResult();
     m_process = new QProcess(this);

@@ -39,7 +39,7 @@ public:
     ~ToolProcess() override; // ends a tool still running, without reporting
 
     // Starts program with arguments. done runs once, from the event loop, never from inside
-    // start(). timeLimitMs 0 means no limit.
+    // start(). timeLimitMs 0 means no limit. A tool still running is ended first, unreported.
     void start(const QString& program, const QStringList& arguments,
                std::function<void(const ToolRunResult&)> done, int timeLimitMs = 0);
     // Ends the tool; done then reports stopped.

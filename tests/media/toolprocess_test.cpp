@@ -42,6 +42,19 @@ TEST(ToolProcessTest, ProgramThatCannotStartIsReportedFromTheEventLoop)
     EXPECT_FALSE(tool.running());
 }
 
+TEST(ToolProcessTest, StartingAgainEndsTheRunningToolUnreported)
+{
+    ToolProcess tool;
+    QStringList reports;
+    tool.start(kShell, {QStringLiteral("-c"), QStringLiteral("exec sleep 30")},
+               [&](const ToolRunResult&) { reports << QStringLiteral("first"); });
+    tool.start(kShell, {QStringLiteral("-c"), QStringLiteral("echo second")},
+               [&](const ToolRunResult& r) { reports << QString::fromUtf8(r.standardOutput); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.isEmpty(); }, 10000));
+    QTest::qWait(50);
+    EXPECT_EQ(reports, QStringList{QStringLiteral("second\n")});
+}
+
 TEST(RunToolTest, WaitsForTheToolOrEndsItAtTheLimit)
 {
     const ToolRunResult quick =
