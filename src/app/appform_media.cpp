@@ -3,6 +3,7 @@
 #include "app/appform.h"
 
 #include "app/appicons.h"
+#include "jobs/conversionjob.h"
 #include "media/loadedaudioinput.h"
 #include "media/mediafiles.h"
 #include "media/plaintextlog.h"
@@ -11,7 +12,6 @@
 #include "platform/desktop.h"
 #include "platform/folders.h"
 #include "platform/inifile.h"
-#include "jobs/conversionjob.h"
 
 #include <QAction>
 #include <QApplication>
@@ -99,9 +99,10 @@ public:
         else
             QApplication::restoreOverrideCursor();
     }
-    void runCommand(const QString& commandLine, const QString& workingFolder) override
+    void runProgram(const QString& program, const QStringList& arguments,
+                    const QString& workingFolder) override
     {
-        RunConsoleCommand(commandLine, workingFolder, m_form.MemoCMD);
+        RunConsoleProgram(program, arguments, workingFolder, m_form.MemoCMD);
     }
     void showError(const QString& text) override
     {
