@@ -2,11 +2,11 @@
 // service's answers, the pane, its menu and saving.
 #include "app/appform.h"
 
-#include "support/recordingdesktop.h"
+#include "fakes/servicetesting.h"
 #include "jobs/conversionjob.h"
 #include "subtitles/subtitles.h"
 #include "subtitles/textbytes.h"
-#include "fakes/servicetesting.h"
+#include "support/recordingdesktop.h"
 
 #include <QAction>
 #include <QApplication>

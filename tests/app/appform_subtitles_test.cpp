@@ -2,12 +2,12 @@
 // File > Save by the extension the user picks.
 #include "app/appform.h"
 
-#include "subtitles/subtitlesamples.h"
-#include "support/recordingdesktop.h"
+#include "fakes/servicetesting.h"
 #include "jobs/conversionjob.h"
 #include "subtitles/subtitles.h"
+#include "subtitles/subtitlesamples.h"
 #include "subtitles/widgets/panefiller.h"
-#include "fakes/servicetesting.h"
+#include "support/recordingdesktop.h"
 
 #include <QCoreApplication>
 #include <QFile>

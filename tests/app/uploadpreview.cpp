@@ -5,9 +5,9 @@
 #include "app/appform.h"
 
 #include "fakes/fakepredictionservice.h"
-#include "support/recordingdesktop.h"
-#include "jobs/conversionjob.h"
 #include "fakes/servicetesting.h"
+#include "jobs/conversionjob.h"
+#include "support/recordingdesktop.h"
 
 #include <QAction>
 #include <QApplication>
