@@ -1,14 +1,14 @@
 // The main window's side of the result pane, saving and the conversion job.
 #include "app/appform.h"
 
-#include "platform/desktop.h"
-#include "platform/inifile.h"
+#include "app/windowinputhold.h"
 #include "jobs/conversionjob.h"
 #include "jobs/jobrecord.h"
+#include "platform/desktop.h"
+#include "platform/inifile.h"
 #include "subtitles/subtitlefile.h"
 #include "subtitles/textbytes.h"
 #include "subtitles/widgets/panefiller.h"
-#include "app/windowinputhold.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -124,8 +124,7 @@ void TAppForm::resumeConversion()
 
 void TAppForm::Save1Click()
 {
-    const QString path = m_desktop.chooseSaveFile(SaveDialogFilters(RadioButton1->isChecked()),
-                                                  QStringLiteral("txt"));
+    const QString path = chooseSaveTarget();
     if (path.isEmpty())
         return;
     if (PageControl2->currentIndex() != 0)
@@ -143,6 +142,7 @@ void TAppForm::Save1Click()
         m_desktop.showMessage(QStringLiteral("Parlotext"), failure, MessageIcon::Error);
         return;
     }
+    paneSaved(path);
     // A pane that does not read as subtitles (a time line broken by an edit) is saved as it
     // stands; the user learns where to look.
     if (written.firstInvalidLine > 0) {

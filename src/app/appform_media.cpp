@@ -35,8 +35,9 @@ const QString kRecordFailed =
 
 } // namespace
 
-// The recording in progress and the sound input. A child of the window: a close ends a
-// running recording into a complete file, and so does the window's end when no close came.
+// The recording in progress and the sound input. A child of the window: a close that goes
+// ahead ends a running recording into a complete file, and so does the window's end when no
+// close came.
 class TAppFormMedia final : public QObject {
 public:
     explicit TAppFormMedia(TAppForm& form)
@@ -45,7 +46,6 @@ public:
               AudioModuleFolders(form.environment().programFolder)))
         , m_recording(std::make_unique<WavRecording>(*m_input))
     {
-        form.installEventFilter(this);
     }
     ~TAppFormMedia() override { m_recording.reset(); }
 
@@ -63,12 +63,11 @@ public:
     }
     QString m_desktopFolder;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    // The window closes: a running recording ends into a complete file.
+    void endRecording()
     {
-        if (event->type() == QEvent::Close && m_recording->isRecording())
+        if (m_recording->isRecording())
             m_recording->finish(NextRecordingPath(desktopFolder()));
-        return QObject::eventFilter(watched, event);
     }
 
 private:
@@ -163,6 +162,11 @@ QStringList TAppForm::LoadFileFilter()
 int TAppForm::ToolButton4ImageIndex() const
 {
     return ToolButton4->property(kImageIndexProperty).toInt();
+}
+
+void TAppForm::endRecordingOnClose()
+{
+    m_media->endRecording();
 }
 
 void TAppForm::setDesktopFolder(const QString& folder)
