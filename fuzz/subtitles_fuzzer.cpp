@@ -2,6 +2,8 @@
 // piece at a time. Whatever the reader accepts, each writer writes a text that the reader
 // reads back as the same cues: same times, same text (WebVTT writes "-->" inside text as
 // "--&gt;", and SubRip writes it back as "-->").
+// An input's last byte picks the format it is read as (odd: WebVTT, even: SubRip), the byte
+// before it whether the model's space goes (odd: it goes); the bytes before those are the text.
 #include "fuzzcheck.h"
 #include "subtitles/subtitlefile.h"
 #include "subtitles/subtitles.h"
@@ -74,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto collect = [&streamed](const char* bytes, qsizetype size) {
             streamed.append(bytes, size);
         };
-        const qsizetype invalid = StreamConvertedSubtitleFileBytes(text, format, to, collect);
+        const qsizetype invalid =
+            StreamConvertedSubtitleFileBytes(text, format, to, collect, stripModelSpace);
         FUZZ_CHECK(invalid == reading.firstInvalidLine);
         if (reading.document)
             FUZZ_CHECK(streamed == SubtitleFileBytes(WriteSubtitles(*reading.document, to)));

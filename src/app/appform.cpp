@@ -2,11 +2,11 @@
 
 #include "app/appicons.h"
 #include "app/startup.h"
+#include "jobs/conversionjob.h"
 #include "language/textcatalogue.h"
 #include "platform/backgroundiniwriter.h"
 #include "platform/desktop.h"
 #include "platform/inifile.h"
-#include "jobs/conversionjob.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,6 +40,7 @@ namespace {
 constexpr int kClientWidth = 684;
 constexpr int kClientHeight = 493;
 constexpr int kLabelWidth = 100;
+constexpr int kStopGap = 40;
 
 const QString kSettingsSection = QStringLiteral("Settings");
 const QString kKeyName = QStringLiteral("Key");
@@ -97,6 +98,7 @@ TAppForm::TAppForm(AppEnvironment environment, Desktop& desktop, QWidget* parent
     setUpLanguageWindow();
     setUpModelChoice();
     setUpQueue();
+    setUpLeaving();
 
     // The client area is 684 x 493 below the menu bar, as the window was designed.
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
@@ -190,13 +192,6 @@ void TAppForm::buildToolBar()
     };
     ToolButtonConvert = addButton(QStringLiteral("Convert"), QStringLiteral("Convert"),
                                   AppIcons::convert(), Translate1);
-    ToolButton6 =
-        addButton(QStringLiteral("Stop"), QStringLiteral("Stop"), AppIcons::stop(), nullptr);
-    connect(ToolButton6, &QToolButton::clicked, this, &TAppForm::ToolButton6Click);
-    ToolButton6->setAccessibleName(QStringLiteral("Stop"));
-    ToolButton6->setAccessibleDescription(QStringLiteral("Stops the running conversion"));
-    ToolButton6->setVisible(false);
-    ToolButton6->setEnabled(false);
     ToolButton1 = addButton(QStringLiteral("Load"), QStringLiteral("Load Audio File"),
                             AppIcons::load(), Load1);
     ToolButton1->setAccessibleName(QStringLiteral("Load"));
@@ -211,6 +206,16 @@ void TAppForm::buildToolBar()
     ToolButton4->setAccessibleName(QStringLiteral("Record"));
     ToolButton4->setAccessibleDescription(
         QStringLiteral("Records from the microphone; click again to stop"));
+    // Stop comes last, apart from the others: shown while a conversion runs, it moves no
+    // button, so a click meant for Load or Record never cancels a paid conversion.
+    layout->addSpacing(kStopGap);
+    ToolButton6 =
+        addButton(QStringLiteral("Stop"), QStringLiteral("Stop"), AppIcons::stop(), nullptr);
+    connect(ToolButton6, &QToolButton::clicked, this, &TAppForm::ToolButton6Click);
+    ToolButton6->setAccessibleName(QStringLiteral("Stop"));
+    ToolButton6->setAccessibleDescription(QStringLiteral("Stops the running conversion"));
+    ToolButton6->setVisible(false);
+    ToolButton6->setEnabled(false);
     layout->addStretch(1);
 }
 
@@ -238,7 +243,9 @@ void TAppForm::buildWorkPage()
 
     Panel5 = makeRow(TabSheet2);
     Label2 = makeFixedLabel(QStringLiteral("Audio File URL:"), Panel5);
-    Edit3 = new QLineEdit(m_environment.endpoints.sampleAudio().toString(), Panel5);
+    Edit3 = new QLineEdit(Panel5);
+    // The sample shows what an address looks like; only what the user enters is converted.
+    Edit3->setPlaceholderText(m_environment.endpoints.sampleAudio().toString());
     Button5 = new QPushButton(QStringLiteral("Load..."), Panel5);
     Button5->setAccessibleName(QStringLiteral("Load audio file"));
     Button5->setAccessibleDescription(
@@ -316,10 +323,29 @@ void TAppForm::buildCredentialsPanel(QWidget* page)
 
     Label4 = new QLabel(QStringLiteral("Replicate API Key:"), TabSheet1);
     Label4->setTextFormat(Qt::PlainText);
-    Edit1 = new QLineEdit(TabSheet1);
+    auto* keyRow = new QWidget(TabSheet1);
+    auto* keyLayout = new QHBoxLayout(keyRow);
+    keyLayout->setContentsMargins(0, 0, 0, 0);
+    Edit1 = new QLineEdit(keyRow);
+    // The key is a password: masked, so that a shared screen or a screenshot never shows it.
+    Edit1->setEchoMode(QLineEdit::Password);
     connect(Edit1, &QLineEdit::textChanged, this, &TAppForm::Edit1Change);
+    ButtonShowKey = new QPushButton(QStringLiteral("Show"), keyRow);
+    ButtonShowKey->setCheckable(true);
+    ButtonShowKey->setAccessibleName(QStringLiteral("Show API key"));
+    ButtonShowKey->setAccessibleDescription(
+        QStringLiteral("Shows the key's characters while pressed in; hides them again when "
+                       "released"));
+    connect(ButtonShowKey, &QPushButton::toggled, this, [this](bool shown) {
+        Edit1->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+        ButtonShowKey->setText(shown ? QStringLiteral("Hide") : QStringLiteral("Show"));
+        ButtonShowKey->setAccessibleName(shown ? QStringLiteral("Hide API key")
+                                               : QStringLiteral("Show API key"));
+    });
+    keyLayout->addWidget(Edit1, 1);
+    keyLayout->addWidget(ButtonShowKey);
     sheetLayout->addWidget(Label4);
-    sheetLayout->addWidget(Edit1);
+    sheetLayout->addWidget(keyRow);
 }
 
 void TAppForm::buildStatusBar()
@@ -464,8 +490,9 @@ void TAppForm::Help2Click()
 
 void TAppForm::Exit1Click()
 {
-    close();
-    QApplication::quit();
+    // The close may be refused: edits the user chose not to lose, conversions kept waiting.
+    if (close())
+        QApplication::quit();
 }
 
 void TAppForm::PageControl2Change()
@@ -481,8 +508,17 @@ void TAppForm::PageControl2Change()
 
 void TAppForm::Translate1Click()
 {
-    if (PageControl2->currentIndex() == 0 && !startQueue())
-        ConvertUsingReplicate();
+    if (PageControl2->currentIndex() != 0 || startQueue())
+        return;
+    // A single conversion's result replaces the pane.
+    if (!m_conversionJob->running() &&
+        !confirmPaneReplaced(QStringLiteral("The subtitles in the pane have changed since they "
+                                            "were last saved, and the new result replaces "
+                                            "them.\nSave them before converting?")))
+        return;
+    const QString source = Edit3->text();
+    if (m_conversionJob->ConvertUsingReplicate())
+        m_paneSource = source;
 }
 
 void TAppForm::ToolButton6Click()

@@ -115,6 +115,8 @@ public:
     QPushButton* Button4 = nullptr;
     QLabel* Label4 = nullptr;
     QLineEdit* Edit1 = nullptr;
+    // Shows the key's characters while pressed in; the key is masked otherwise.
+    QPushButton* ButtonShowKey = nullptr;
 
     // Result pane, console pane, status bar.
     QPlainTextEdit* MemoReplicate = nullptr;
@@ -144,6 +146,9 @@ public:
     // The files added: dropped several at once, or chosen in Add Files to Queue... or
     // several at once in Load Audio File.... Answers how many were new to the queue.
     int addFilesToQueue(const QStringList& files);
+    // The files the program was started with ("Open with"): one goes into the address field,
+    // several into the queue, as a drop of them does.
+    void openFiles(const QStringList& files);
     // Runs the queue when it holds files to convert; false when it holds none.
     bool startQueue();
     void stopQueue();
@@ -178,9 +183,45 @@ public slots:
     void About1Click();
     void Language1Click();
 
+    // Unsaved edits and running conversions.
+public:
+    // True when the user has changed the pane since the program last filled it or it was
+    // last saved.
+    bool paneEdited() const;
+    // A new text replaces the pane (a queue row opened): made from source, not yet saved.
+    void paneFilledFrom(const QString& source);
+    // Asks question (Save, Discard, Cancel) when the pane holds unsaved edits. True to go
+    // on: nothing to lose, saved, or discarded; false when the user cancelled or the save
+    // did not happen.
+    bool confirmPaneReplaced(const QString& question);
+    // The limit of the wait for the cancels and deletes that "Stop Them" sends at a quit.
+    QTimer* StopWaitTimer = nullptr;
+
+private:
+    void setUpLeaving();
+    // Save's target: the save dialog, suggesting the recording's name in the folder last
+    // saved to; the file last saved to when saving before leaving.
+    QString chooseSaveTarget();
+    // After a successful save of the pane to path.
+    void paneSaved(const QString& path);
+    int runningConversions() const;
+    void stopConversionsAndLeave();
+    void checkConversionsStopped();
+    void finishLeaving();
+    void endRecordingOnClose();
+
+    QString m_paneSource;     // the recording the pane's text was made from, when known
+    QString m_paneFile;       // the file the pane was last saved to, until a new text
+    QString m_lastSaveFolder; // the folder last saved to, as settings.ini keeps it
+    bool m_savingBeforeLeaving = false;
+    bool m_stoppingConversions = false;
+    bool m_stopRevealedResult = false;
+    bool m_leaveConfirmed = false;
+
 protected:
     void dragEnterEvent(class QDragEnterEvent* event) override;
     void dropEvent(class QDropEvent* event) override;
+    void closeEvent(class QCloseEvent* event) override;
 
 private:
     void buildMenus();

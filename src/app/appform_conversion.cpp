@@ -127,8 +127,7 @@ void TAppForm::resumeConversion()
 
 void TAppForm::Save1Click()
 {
-    const QString path = m_desktop.chooseSaveFile(SaveDialogFilters(RadioButton1->isChecked()),
-                                                  QStringLiteral("txt"));
+    const QString path = chooseSaveTarget();
     if (path.isEmpty())
         return;
     if (PageControl2->currentIndex() != 0)
@@ -146,6 +145,7 @@ void TAppForm::Save1Click()
         m_desktop.showMessage(QStringLiteral("Parlotext"), failure, MessageIcon::Error);
         return;
     }
+    paneSaved(path);
     // A pane that does not read as subtitles (a time line broken by an edit) is saved as it
     // stands; the user learns where to look.
     if (written.firstInvalidLine > 0) {

@@ -3,6 +3,7 @@
 #include "app/appform.h"
 
 #include "app/appicons.h"
+#include "jobs/conversionjob.h"
 #include "media/loadedaudioinput.h"
 #include "media/mediafiles.h"
 #include "media/plaintextlog.h"
@@ -11,7 +12,6 @@
 #include "platform/desktop.h"
 #include "platform/folders.h"
 #include "platform/inifile.h"
-#include "jobs/conversionjob.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,8 +35,9 @@ const QString kRecordFailed =
 
 } // namespace
 
-// The recording in progress and the sound input. A child of the window: a close ends a
-// running recording into a complete file, and so does the window's end when no close came.
+// The recording in progress and the sound input. A child of the window: a close that goes
+// ahead ends a running recording into a complete file, and so does the window's end when no
+// close came.
 class TAppFormMedia final : public QObject {
 public:
     explicit TAppFormMedia(TAppForm& form)
@@ -45,7 +46,6 @@ public:
               AudioModuleFolders(form.environment().programFolder)))
         , m_recording(std::make_unique<WavRecording>(*m_input))
     {
-        form.installEventFilter(this);
     }
     ~TAppFormMedia() override { m_recording.reset(); }
 
@@ -63,12 +63,11 @@ public:
     }
     QString m_desktopFolder;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    // The window closes: a running recording ends into a complete file.
+    void endRecording()
     {
-        if (event->type() == QEvent::Close && m_recording->isRecording())
+        if (m_recording->isRecording())
             m_recording->finish(NextRecordingPath(desktopFolder()));
-        return QObject::eventFilter(watched, event);
     }
 
 private:
@@ -99,9 +98,10 @@ public:
         else
             QApplication::restoreOverrideCursor();
     }
-    void runCommand(const QString& commandLine, const QString& workingFolder) override
+    void runProgram(const QString& program, const QStringList& arguments,
+                    const QString& workingFolder) override
     {
-        RunConsoleCommand(commandLine, workingFolder, m_form.MemoCMD);
+        RunConsoleProgram(program, arguments, workingFolder, m_form.MemoCMD);
     }
     void showError(const QString& text) override
     {
@@ -162,6 +162,11 @@ QStringList TAppForm::LoadFileFilter()
 int TAppForm::ToolButton4ImageIndex() const
 {
     return ToolButton4->property(kImageIndexProperty).toInt();
+}
+
+void TAppForm::endRecordingOnClose()
+{
+    m_media->endRecording();
 }
 
 void TAppForm::setDesktopFolder(const QString& folder)

@@ -2,10 +2,10 @@
 // by Convert a few at a time through the same conversion job, each saved beside its source.
 #include "app/appform.h"
 
-#include "language/textcatalogue.h"
-#include "platform/desktop.h"
 #include "jobs/conversionqueue.h"
 #include "jobs/subtitletarget.h"
+#include "language/textcatalogue.h"
+#include "platform/desktop.h"
 #include "subtitles/textbytes.h"
 
 #include <QAction>
@@ -230,9 +230,16 @@ void TAppForm::openQueueRow(int row)
     if (row < 0 || row >= m_queue->count())
         return;
     const QueueItem& item = m_queue->item(row);
+    if (item.state != QueueState::Done && item.state != QueueState::Failed)
+        return;
+    if (!confirmPaneReplaced(QStringLiteral("The subtitles in the pane have changed since they "
+                                            "were last saved, and this file's replace them.\n"
+                                            "Save them first?")))
+        return;
     if (item.state == QueueState::Done)
         MemoReplicate->setPlainText(NormaliseLineBreaks(item.subtitles));
-    else if (item.state == QueueState::Failed)
+    else
         MemoReplicate->setPlainText(SourceDisplayName(item.source) + QLatin1Char('\n') +
                                     QueueStateText(item));
+    paneFilledFrom(item.source);
 }

@@ -52,9 +52,6 @@ int RunParlotext(int argc, char** argv, const std::function<void(TAppForm&)>& wh
     } catch (const std::exception& error) {
         application.reportError(error);
     }
-    // "Open with Parlotext": the file given goes into the address field, as a dropped one does.
-    if (const QString file = FileToOpen(QCoreApplication::arguments()); !file.isEmpty())
-        form.Edit3->setText(file);
     form.show();
     if (whenShown)
         QTimer::singleShot(0, &form, [&form, whenShown] { whenShown(form); });

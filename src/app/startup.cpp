@@ -64,13 +64,3 @@ QString ShippedFilesFolder(const QString& programFolder, const QString& entry)
         return installed;
     return programFolder;
 }
-
-QString FileToOpen(const QStringList& arguments)
-{
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QFileInfo file(arguments[i]);
-        if (!arguments[i].startsWith(QLatin1Char('-')) && file.isFile())
-            return file.absoluteFilePath();
-    }
-    return {};
-}

@@ -29,8 +29,3 @@ bool IsInstalledProgramFolder(const QString& programFolder);
 // build or unpacked folder), else, for a program installed as prefix/bin/parlotext,
 // prefix/share/parlotext when the entry is there; the program's folder when neither has it.
 QString ShippedFilesFolder(const QString& programFolder, const QString& entry);
-
-// The file the program was asked to open (the menu entry's "Open with" passes files as
-// arguments): the absolute path of the first argument after the program's name that names
-// an existing file; empty when there is none.
-QString FileToOpen(const QStringList& arguments);

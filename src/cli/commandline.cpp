@@ -1,8 +1,9 @@
 #include "cli/commandline.h"
 
-#include "service/modelnames.h"
 #include "jobs/subtitletarget.h"
+#include "service/modelnames.h"
 
+#include <QFile>
 #include <QSet>
 
 QString UsageText()
@@ -10,10 +11,14 @@ QString UsageText()
     return QStringLiteral(
                "Usage: parlotext --convert FILE_OR_URL... [--format vtt|srt] [--model NAME]\n"
                "                 [--output DIR] [--overwrite]\n"
+               "       parlotext [FILE_OR_URL...]\n"
                "       parlotext --help\n"
                "       parlotext --version\n"
                "\n"
                "Turns the speech in each recording into subtitles through Replicate.\n"
+               "Without --convert the window opens, with the file given in its address field\n"
+               "(several files go into its queue); the toolkit's own options (-style NAME,\n"
+               "-platform NAME, -reverse...) are accepted.\n"
                "\n"
                "  --convert        convert the files and web addresses that follow\n"
                "  --format FORMAT  vtt (the default) or srt\n"
@@ -28,14 +33,94 @@ QString UsageText()
                "The API key comes from the environment variable REPLICATE_API_TOKEN, or else\n"
                "from the key saved by the program's window.\n"
                "Written files are printed on standard output, one per line; progress and\n"
-               "failures go to standard error.\n"
-               "Exit status: 0 all converted, 1 some failed, 2 bad usage or no API key.\n")
+               "failures go to standard error. A file whose subtitles cannot be written where\n"
+               "asked fails before anything is uploaded; subtitles that can no longer be\n"
+               "written there at the end go to the program's data folder instead.\n"
+               "When stopped, the running predictions are canceled and the uploads removed\n"
+               "first; stopping a second time ends at once.\n"
+               "\n"
+               "Exit status:\n"
+               "  0    all converted\n"
+               "  1    some failed, or were written to the data folder instead\n"
+               "  2    bad usage or no API key\n"
+               "  129  stopped by SIGHUP (the terminal closed)\n"
+               "  130  stopped by Ctrl+C (SIGINT)\n"
+               "  143  stopped by SIGTERM\n")
         .arg(ModelNames().join(QStringLiteral(", ")), kDefaultModelName);
+}
+
+namespace {
+
+struct ToolkitOption {
+    const char* name; // without its leading dash or dashes
+    bool takesValue;
+};
+
+// The options that the toolkit's application object takes out of the arguments, with one
+// dash or two: its own, those of its widgets, and those of the X11 window system.
+constexpr ToolkitOption kToolkitOptions[] = {
+    {"platform", true},        {"platformpluginpath", true},
+    {"platformtheme", true},   {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowtitle", true},
+    {"qwindowicon", true},     {"geometry", true},
+    {"title", true},           {"icon", true},
+    {"display", true},         {"name", true},
+    {"visual", true},          {"session", true},
+    {"style", true},           {"stylesheet", true},
+    {"reverse", false},        {"testability", false},
+    {"widgetcount", false},    {"sync", false},
+};
+
+// The options that carry their value after "=".
+constexpr const char* kToolkitValueOptions[] = {"style=", "stylesheet=", "qmljsdebugger="};
+
+} // namespace
+
+QStringList WithoutToolkitOptions(const QStringList& arguments)
+{
+    QStringList kept;
+    kept.reserve(arguments.size());
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == QLatin1String("--")) {
+            kept.append(arguments.mid(i));
+            break;
+        }
+        if (!argument.startsWith(QLatin1Char('-'))) {
+            kept.append(argument);
+            continue;
+        }
+        const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        bool toolkit = false;
+        for (const char* prefix : kToolkitValueOptions)
+            toolkit = toolkit || name.startsWith(QLatin1String(prefix));
+        for (const ToolkitOption& option : kToolkitOptions) {
+            if (name == QLatin1String(option.name)) {
+                toolkit = true;
+                if (option.takesValue)
+                    ++i; // its value
+                break;
+            }
+        }
+        if (!toolkit)
+            kept.append(argument);
+    }
+    return kept;
 }
 
 bool WantsCommandLine(int argc, char** argv)
 {
-    return argc > 1 && argv[1] != nullptr;
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QFile::decodeName(argv[i]));
+    return ParseCommandLine(WithoutToolkitOptions(arguments)).action !=
+           CommandLine::Action::OpenWindow;
+}
+
+QStringList WindowFilesToOpen(const QStringList& applicationArguments)
+{
+    const CommandLine line = ParseCommandLine(WithoutToolkitOptions(applicationArguments.mid(1)));
+    return line.action == CommandLine::Action::OpenWindow ? line.sources : QStringList();
 }
 
 namespace {
@@ -153,9 +238,16 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         line.action = CommandLine::Action::Version;
         return line;
     }
-    if (!convert)
-        return badUsage(sources.isEmpty() ? QStringLiteral("nothing to do")
-                                          : QStringLiteral("files are converted with --convert"));
+    if (!convert) {
+        if (formatGiven || modelGiven || outputGiven || line.overwrite)
+            return badUsage(
+                QStringLiteral("--format, --model, --output and --overwrite go with --convert"));
+        // Files alone are for the window, as the desktop's "Open with" passes them.
+        sources.removeAll(QString());
+        line.action = CommandLine::Action::OpenWindow;
+        line.sources = sources;
+        return line;
+    }
     if (sources.isEmpty())
         return badUsage(QStringLiteral("--convert needs at least one file or web address"));
 

@@ -5,7 +5,9 @@
 
 // What the command line asks for.
 struct CommandLine {
-    enum class Action { Convert, Help, Version, BadUsage };
+    // OpenWindow: no option of the command line was given; the window starts, with the
+    // sources (if any) to open, as "Open with" passes them.
+    enum class Action { Convert, Help, Version, OpenWindow, BadUsage };
     Action action = Action::BadUsage;
     QStringList sources;  // files or web addresses, each once, in the order given
     QStringList repeated; // sources named more than once (converted once)
@@ -24,6 +26,16 @@ CommandLine ParseCommandLine(const QStringList& arguments);
 // The usage text, ending in a line break.
 QString UsageText();
 
-// True when the program was started with arguments: the command line runs instead of the
-// window, and needs no display.
+// The arguments without the toolkit's own options ("-style fusion", "--platform offscreen",
+// "-reverse"...), which the window takes and the command line passes over. Those after "--"
+// are kept.
+QStringList WithoutToolkitOptions(const QStringList& arguments);
+
+// True when the program's arguments ask for the command line (--convert, --help,
+// --version, or an option it does not know, which it reports): it runs instead of the
+// window, and needs no display. Files alone, and the toolkit's own options, start the window.
 bool WantsCommandLine(int argc, char** argv);
+
+// The files (or web addresses) the window opens, from the application's arguments as the
+// toolkit leaves them (program name first).
+QStringList WindowFilesToOpen(const QStringList& applicationArguments);

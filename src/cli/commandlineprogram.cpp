@@ -72,6 +72,11 @@ QString versionText()
 
 int RunCommandLine(int argc, char** argv)
 {
+    return RunCommandLine(argc, argv, Endpoints::compiledIn());
+}
+
+int RunCommandLine(int argc, char** argv, const Endpoints& endpoints)
+{
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Parlotext"));
     QTextStream out(stdout);
@@ -82,7 +87,8 @@ int RunCommandLine(int argc, char** argv)
     arguments.reserve(argc);
     for (int i = 1; i < argc; ++i)
         arguments.append(QFile::decodeName(argv[i]));
-    const CommandLine line = ParseCommandLine(arguments);
+    // The toolkit's own options are the window's; the command line passes over them.
+    const CommandLine line = ParseCommandLine(WithoutToolkitOptions(arguments));
 
     switch (line.action) {
     case CommandLine::Action::Help:
@@ -91,6 +97,10 @@ int RunCommandLine(int argc, char** argv)
     case CommandLine::Action::Version:
         out << versionText() << Qt::flush;
         return ExitAllConverted;
+    case CommandLine::Action::OpenWindow:
+        // Only the window opens files; here there is nothing to do.
+        err << "parlotext: nothing to do\n\n" << UsageText() << Qt::flush;
+        return ExitBadUsage;
     case CommandLine::Action::BadUsage:
         err << "parlotext: " << PrintableText(line.error) << "\n\n" << UsageText() << Qt::flush;
         return ExitBadUsage;
@@ -108,11 +118,12 @@ int RunCommandLine(int argc, char** argv)
     }
 
     const AppIdentity identity = identityOrDefault();
-    const QString settingsIni = ChooseDataFolder(ProgramFolder(), RoamingAppDataFolder(),
-                                                 identity.AppCompany, identity.AppProduct) +
-                                QStringLiteral("settings.ini");
+    const QString dataFolder = ChooseDataFolder(ProgramFolder(), RoamingAppDataFolder(),
+                                                identity.AppCompany, identity.AppProduct);
+    const QString settingsIni = dataFolder + QStringLiteral("settings.ini");
     ConvertSetup setup;
-    setup.endpoints = Endpoints::compiledIn();
+    setup.endpoints = endpoints;
+    setup.dataFolder = dataFolder;
     setup.apiKey = FindApiKey(qEnvironmentVariable("REPLICATE_API_TOKEN"), settingsIni);
     if (setup.apiKey.isEmpty()) {
         err << MissingKeyText(settingsIni) << Qt::flush;

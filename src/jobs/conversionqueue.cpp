@@ -2,10 +2,12 @@
 
 #include "jobs/conversionjob.h"
 #include "jobs/queuejobhost.h"
+#include "jobs/subtitlefallback.h"
 #include "jobs/subtitletarget.h"
 #include "subtitles/subtitlefile.h"
 
 #include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QTimer>
 
 QString QueueStateText(const QueueItem& item)
@@ -260,27 +262,32 @@ void ConversionQueue::save(int row, const QString& subtitles)
                                               m_options.vtt, m_options.overwrite, m_written);
     m_written.insert(target);
     ++m_saving;
-    m_writer.start([this, row, target, subtitles] {
-        const QString failure = WriteSubtitleFile(target, subtitles);
+    // Paid subtitles are never thrown away: a place that cannot take them at the end (gone
+    // read-only, full) gives way to the data folder.
+    const QString dataFolder =
+        m_options.dataFolder.isEmpty()
+            ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+            : m_options.dataFolder;
+    m_writer.start([this, row, target, subtitles, dataFolder] {
+        const SubtitleWriteResult written = WriteSubtitlesOrFallback(subtitles, target, dataFolder);
         QMetaObject::invokeMethod(
-            this,
-            [this, row, target, failure, subtitles] { saved(row, target, failure, subtitles); },
+            this, [this, row, written, subtitles] { saved(row, written, subtitles); },
             Qt::QueuedConnection);
     });
 }
 
-void ConversionQueue::saved(int row, const QString& target, const QString& failure,
-                            const QString& subtitles)
+void ConversionQueue::saved(int row, const SubtitleWriteResult& written, const QString& subtitles)
 {
     --m_saving;
     QueueItem& item = m_items[row];
-    if (!failure.isEmpty()) {
+    if (written.writtenPath.isEmpty()) {
         item.state = QueueState::Failed;
-        item.reason = OneLine(failure);
+        item.reason = OneLine(written.error);
     } else {
         item.state = QueueState::Done;
-        item.outputPath = target;
+        item.outputPath = written.writtenPath;
         item.subtitles = subtitles;
+        item.reason = written.fellBack ? OneLine(written.error) : QString();
     }
     emit itemChanged(row);
     finishIfIdle();

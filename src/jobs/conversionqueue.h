@@ -16,6 +16,7 @@
 class QTimer;
 class QueueJobHost;
 struct ConversionEnd;
+struct SubtitleWriteResult;
 
 enum class QueueState { Waiting, Running, Done, Failed, Canceled };
 
@@ -27,7 +28,8 @@ struct QueueItem {
     bool throttled = false;  // while running: waiting for the service to take the create
     int uploadPercent = -1;  // while running: the upload's progress, -1 when not uploading
     int seconds = 0;         // while running: the job's clock
-    QString reason;          // when failed: one line that says why
+    QString reason;          // when failed: one line that says why; when done: why the
+                             // subtitles could not go where asked (empty when they did)
     QString outputPath;      // when done: the subtitle file written
     QString subtitles;       // when done: what was written, for the result pane
 };
@@ -56,6 +58,9 @@ struct QueueOptions {
     std::function<qint64()> jobClock;
     // Where the jobs put temporary audio; empty: the system's temporary folder.
     QString temporaryFolder;
+    // Where finished subtitles go when their own place cannot take them at the end; empty:
+    // the standard application data folder.
+    QString dataFolder;
 };
 
 // Many conversions, a few at a time: each file runs the same conversion job as the main
@@ -108,7 +113,7 @@ private:
     void startRow(int row);
     void ended(int row, QueueJobHost* host, const ConversionEnd& end);
     void save(int row, const QString& subtitles);
-    void saved(int row, const QString& target, const QString& failure, const QString& subtitles);
+    void saved(int row, const SubtitleWriteResult& written, const QString& subtitles);
     void finishIfIdle();
     void retire(QueueJobHost* host);
 

@@ -3,6 +3,7 @@
 #include "platform/mediaplatform.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QStringDecoder>
 
 #include <exception>
@@ -61,7 +62,60 @@ void readUntilEnd(ShellCommandChild& child, ConsoleLog& log,
         idle();
 }
 
+void readProgramUntilEnd(QProcess& process, ConsoleLog& log,
+                         const std::function<void()>& whileWaiting)
+{
+    OutputDecoder decoder;
+    QElapsedTimer sinceIdle;
+    sinceIdle.start();
+    for (;;) {
+        // What came meanwhile (also while whileWaiting let events run) is read first; the
+        // process has delivered everything once it is no longer running.
+        if (process.bytesAvailable() == 0) {
+            if (process.state() == QProcess::NotRunning)
+                break;
+            process.waitForReadyRead(kPollMs);
+        }
+        const QByteArray chunk = process.read(kReadSize);
+        if (!chunk.isEmpty()) {
+            const QString text = decoder.decode(chunk);
+            if (!text.isEmpty())
+                log.appendText(text);
+        }
+        if (whileWaiting && sinceIdle.elapsed() >= kPollMs) {
+            whileWaiting();
+            sinceIdle.restart();
+        }
+    }
+    if (decoder.holdsUnfinishedCharacter())
+        log.appendText(QString(QChar::ReplacementCharacter));
+}
+
 } // namespace
+
+void RunConsoleProgram(const QString& program, const QStringList& arguments,
+                       const QString& workingFolder, ConsoleLog& log,
+                       const std::function<void()>& whileWaiting)
+{
+    log.appendLine(kConsoleBanner);
+    try {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.setWorkingDirectory(workingFolder);
+        process.start(program, arguments);
+        if (process.waitForStarted(-1))
+            readProgramUntilEnd(process, log, whileWaiting);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        try {
+            appendClosingLines(log);
+        } catch (...) {
+        }
+        std::rethrow_exception(error);
+    }
+    appendClosingLines(log);
+}
 
 void RunConsoleCommand(const QString& command, const QString& workingFolder, ConsoleLog& log,
                        const std::function<void()>& whileWaiting)

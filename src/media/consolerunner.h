@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -27,4 +28,13 @@ inline const QString kConsoleRule = QStringLiteral("****************************
 // few milliseconds while the command runs, so a window can keep painting. An error raised
 // on the way (by the log, for example) passes on to the caller after the closing lines.
 void RunConsoleCommand(const QString& command, const QString& workingFolder, ConsoleLog& log,
+                       const std::function<void()>& whileWaiting = {});
+
+// Like RunConsoleCommand, but runs program with arguments as a process of its own, never
+// through the command interpreter, so that every argument reaches the program as it is.
+// program is a path or a bare name looked up on PATH; standard input is empty. The log
+// gets the same banner, output and closing lines; a program that cannot start shows nothing
+// else. Returns when the program has ended.
+void RunConsoleProgram(const QString& program, const QStringList& arguments,
+                       const QString& workingFolder, ConsoleLog& log,
                        const std::function<void()>& whileWaiting = {});

@@ -40,6 +40,16 @@ void PlainTextEditLog::appendText(const QString& text)
     cursor.insertText(withoutZeroCharacters(text));
 }
 
+void RunConsoleProgram(const QString& program, const QStringList& arguments,
+                       const QString& workingFolder, QPlainTextEdit* pane)
+{
+    PlainTextEditLog log(*pane);
+    RunConsoleProgram(program, arguments, workingFolder, log, [] {
+        // As for a command line: painting and timers go on, input waits.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+}
+
 void RunConsoleCommand(const QString& command, const QString& workingFolder, QPlainTextEdit* pane)
 {
     PlainTextEditLog log(*pane);

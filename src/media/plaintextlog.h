@@ -22,3 +22,7 @@ private:
 // The main window's form of the runner: the captured output goes into pane. While the
 // command runs the window keeps painting, but takes no input (see the definition).
 void RunConsoleCommand(const QString& command, const QString& workingFolder, QPlainTextEdit* pane);
+
+// The main window's form of the program runner (RunConsoleProgram), with the same waiting.
+void RunConsoleProgram(const QString& program, const QStringList& arguments,
+                       const QString& workingFolder, QPlainTextEdit* pane);

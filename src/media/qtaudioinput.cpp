@@ -6,6 +6,28 @@
 #include <QIODevice>
 #include <QMediaDevices>
 
+#include <optional>
+
+namespace {
+
+std::optional<RecordingConverter::SampleKind> converterKind(QAudioFormat::SampleFormat format)
+{
+    switch (format) {
+    case QAudioFormat::UInt8:
+        return RecordingConverter::SampleKind::UInt8;
+    case QAudioFormat::Int16:
+        return RecordingConverter::SampleKind::Int16;
+    case QAudioFormat::Int32:
+        return RecordingConverter::SampleKind::Int32;
+    case QAudioFormat::Float:
+        return RecordingConverter::SampleKind::Float;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 QtAudioInput::QtAudioInput() = default;
 
 QtAudioInput::~QtAudioInput()
@@ -24,7 +46,13 @@ bool QtAudioInput::start(Consumer consume)
     format.setChannelCount(RecordingFormat::kChannels);
     format.setSampleFormat(QAudioFormat::Int16);
     if (!device.isFormatSupported(format))
+        format = device.preferredFormat();
+    const auto kind = converterKind(format.sampleFormat());
+    if (!kind || format.sampleRate() <= 0 || format.channelCount() <= 0 ||
+        !device.isFormatSupported(format))
         return false;
+    m_converter =
+        std::make_unique<RecordingConverter>(format.sampleRate(), format.channelCount(), *kind);
     m_source = std::make_unique<QAudioSource>(device, format);
     m_consume = std::move(consume);
     m_stream = m_source->start();
@@ -32,6 +60,7 @@ bool QtAudioInput::start(Consumer consume)
         m_source.reset();
         m_stream = nullptr;
         m_consume = nullptr;
+        m_converter.reset();
         return false;
     }
     QObject::connect(m_stream, &QIODevice::readyRead, m_stream, [this] { drain(); });
@@ -42,7 +71,7 @@ void QtAudioInput::drain()
 {
     if (!m_stream || !m_consume)
         return;
-    const QByteArray pcm = m_stream->readAll();
+    const QByteArray pcm = m_converter->convert(m_stream->readAll());
     if (!pcm.isEmpty())
         m_consume(pcm);
 }
@@ -56,4 +85,5 @@ void QtAudioInput::stop()
     m_source.reset();
     m_stream = nullptr;
     m_consume = nullptr;
+    m_converter.reset();
 }

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -44,6 +46,76 @@ QByteArray WavHeader(quint32 dataBytes)
     std::memcpy(h + 36, "data", 4);
     putLe32(h + 40, dataBytes);
     return header;
+}
+
+RecordingConverter::RecordingConverter(int sampleRate, int channels, SampleKind kind)
+    : m_sampleRate(std::max(sampleRate, 1))
+    , m_channels(std::max(channels, 1))
+    , m_kind(kind)
+    , m_bytesPerSample(kind == SampleKind::UInt8   ? 1
+                       : kind == SampleKind::Int16 ? 2
+                                                   : 4)
+{
+}
+
+bool RecordingConverter::passesThrough() const
+{
+    return m_sampleRate == RecordingFormat::kSampleRate &&
+           m_channels == RecordingFormat::kChannels && m_kind == SampleKind::Int16;
+}
+
+double RecordingConverter::sampleAt(const char* at) const
+{
+    switch (m_kind) {
+    case SampleKind::UInt8:
+        return (double(quint8(*at)) - 128.0) / 128.0;
+    case SampleKind::Int16:
+        return qFromUnaligned<qint16>(at) / 32768.0;
+    case SampleKind::Int32:
+        return qFromUnaligned<qint32>(at) / 2147483648.0;
+    case SampleKind::Float: {
+        const float value = qFromUnaligned<float>(at);
+        return std::isfinite(value) ? double(value) : 0.0;
+    }
+    }
+    return 0.0;
+}
+
+QByteArray RecordingConverter::convert(QByteArrayView pcm)
+{
+    if (passesThrough())
+        return pcm.toByteArray();
+    const qsizetype frameBytes = qsizetype(m_bytesPerSample) * m_channels;
+    QByteArray input = m_partialFrame + pcm.toByteArray();
+    const qsizetype whole = input.size() / frameBytes * frameBytes;
+    m_partialFrame = input.mid(whole);
+    QByteArray output;
+    output.reserve(whole / frameBytes * RecordingFormat::kSampleRate / m_sampleRate * 2 + 4);
+    const auto put = [&](double value) {
+        const auto sample = qint16(std::lround(std::clamp(value, -1.0, 32767.0 / 32768.0) * 32768));
+        char bytes[2];
+        qToLittleEndian<qint16>(sample, bytes);
+        output.append(bytes, 2);
+        ++m_outputIndex;
+    };
+    for (qsizetype at = 0; at < whole; at += frameBytes) {
+        double mixed = 0;
+        for (int channel = 0; channel < m_channels; ++channel)
+            mixed += sampleAt(input.constData() + at + qsizetype(channel) * m_bytesPerSample);
+        mixed /= m_channels;
+        // Output sample k covers input frames n with k <= n * out / in < k + 1.
+        while (m_inputIndex * RecordingFormat::kSampleRate >=
+               (m_outputIndex + 1) * qint64(m_sampleRate)) {
+            put(m_count > 0 ? m_sum / m_count : m_last);
+            m_sum = 0;
+            m_count = 0;
+        }
+        m_sum += mixed;
+        ++m_count;
+        m_last = mixed;
+        ++m_inputIndex;
+    }
+    return output;
 }
 
 WavRecording::WavRecording(AudioInput& input)

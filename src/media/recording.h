@@ -7,11 +7,11 @@
 #include <functional>
 #include <memory>
 
-// The format of every recording: PCM, 16 bits per sample, 2 channels, 44100 samples per
-// second (176400 bytes per second, 4 bytes per frame).
+// The format of every recording: what the model hears. PCM, 16 bits per sample, 1 channel,
+// 16000 samples per second (32000 bytes per second, 2 bytes per frame; 115 MB an hour).
 struct RecordingFormat {
-    static constexpr int kSampleRate = 44100;
-    static constexpr int kChannels = 2;
+    static constexpr int kSampleRate = 16000;
+    static constexpr int kChannels = 1;
     static constexpr int kBitsPerSample = 16;
     static constexpr int kBlockAlign = kChannels * kBitsPerSample / 8;
     static constexpr int kBytesPerSecond = kSampleRate * kBlockAlign;
@@ -27,6 +27,35 @@ public:
     virtual bool start(Consumer consume) = 0;
     // Stops, delivering what is still buffered first. Does nothing when not started.
     virtual void stop() = 0;
+};
+
+// Turns the sound of a device that cannot give RecordingFormat into it, piece by piece as it
+// comes: the channels are mixed into one, and the rate is changed by averaging the samples
+// that fall into each 1/16000 s (which also keeps higher tones from folding down into the
+// speech band); a slower device's samples are repeated.
+class RecordingConverter final {
+public:
+    enum class SampleKind { UInt8, Int16, Int32, Float };
+    RecordingConverter(int sampleRate, int channels, SampleKind kind);
+
+    // The sound of pcm in RecordingFormat. A frame split between two pieces is kept until
+    // its rest comes; the output for the newest frame waits for the next frame (under 1 ms).
+    QByteArray convert(QByteArrayView pcm);
+    bool passesThrough() const; // the device's format is RecordingFormat already
+
+private:
+    double sampleAt(const char* at) const;
+
+    int m_sampleRate;
+    int m_channels;
+    SampleKind m_kind;
+    int m_bytesPerSample;
+    QByteArray m_partialFrame;
+    qint64 m_inputIndex = 0;  // input frames taken so far
+    qint64 m_outputIndex = 0; // output samples made so far
+    double m_sum = 0;
+    int m_count = 0;
+    double m_last = 0;
 };
 
 // The 44-byte header of a PCM WAV file in RecordingFormat holding dataBytes of sound.

@@ -34,37 +34,23 @@ TempAudioRecipe RecipeFor(TempAudioKind kind)
 {
     switch (kind) {
     case TempAudioKind::Mp3:
-        return {QStringLiteral("temp.mp3"), QString(), false};
+        return {QStringLiteral("temp.mp3"), {}, false};
     case TempAudioKind::Wav:
-        return {QStringLiteral("temp.wav"), QStringLiteral("-ac 1"), true};
+        return {QStringLiteral("temp.wav"), {QStringLiteral("-ac"), QStringLiteral("1")}, true};
     case TempAudioKind::Ogg:
-        return {QStringLiteral("temp.ogg"), QStringLiteral("-c:a libvorbis -q:a 4"), false};
+        return {QStringLiteral("temp.ogg"),
+                {QStringLiteral("-c:a"), QStringLiteral("libvorbis"), QStringLiteral("-q:a"),
+                 QStringLiteral("4")},
+                false};
     }
     return {};
 }
 
-QString QuotedForShell(const QString& path)
+QStringList FfmpegArguments(const QString& source, const QStringList& extraArguments,
+                            const QString& target)
 {
-    QString quoted;
-    quoted.reserve(path.size() + 2);
-    quoted += QLatin1Char('"');
-    for (const QChar c : path) {
-        if (c == u'\\' || c == u'"' || c == u'$' || c == u'`')
-            quoted += QLatin1Char('\\');
-        quoted += c;
-    }
-    quoted += QLatin1Char('"');
-    return quoted;
-}
-
-QString FfmpegCommandLine(const QString& program, const QString& source,
-                          const QString& extraArguments, const QString& target)
-{
-    // The bare name is looked up on PATH; a path to the copy beside the program is quoted.
-    const QString programPart =
-        program.contains(QLatin1Char('/')) ? QuotedForShell(program) : program;
-    return programPart + QStringLiteral(" -y -i ") + QuotedForShell(source) + QLatin1Char(' ') +
-           extraArguments + QLatin1Char(' ') + QuotedForShell(target);
+    return QStringList{QStringLiteral("-y"), QStringLiteral("-i"), source} + extraArguments +
+           QStringList{target};
 }
 
 QString ConvertToTempAudio(TempAudioKind kind, const QString& source, const QString& dataFolder,
@@ -82,11 +68,11 @@ QString ConvertToTempAudio(TempAudioKind kind, const QString& source, const QStr
     bool busy = false;
     try {
         const QString workingFolder = programFolder;
-        const QString commandLine =
-            FfmpegCommandLine(FfmpegProgram(programFolder), source, recipe.extraArguments, target);
+        const QString program = FfmpegProgram(programFolder);
+        const QStringList arguments = FfmpegArguments(source, recipe.extraArguments, target);
         host.setBusyCursor(true);
         busy = true;
-        host.runCommand(commandLine, workingFolder);
+        host.runProgram(program, arguments, workingFolder);
         busy = false;
         host.setBusyCursor(false);
         if (regularFileExists(target) && FileSizeByName(target) > 0)

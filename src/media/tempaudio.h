@@ -1,26 +1,23 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The temporary audio files that ffmpeg makes from a local audio or video file.
 enum class TempAudioKind { Mp3, Wav, Ogg };
 
 struct TempAudioRecipe {
-    QString targetName;     // the file name in the data folder
-    QString extraArguments; // ffmpeg's arguments between the source and the target
-    bool clearsStatus;      // whether the status text is cleared at the end
+    QString targetName;         // the file name in the data folder
+    QStringList extraArguments; // ffmpeg's arguments between the source and the target
+    bool clearsStatus;          // whether the status text is cleared at the end
 };
 
 TempAudioRecipe RecipeFor(TempAudioKind kind);
 
-// A path inside double quotes for the command interpreter. The characters that stay special
-// inside double quotes (\ " $ `) get a backslash, so every name reaches ffmpeg as it is.
-QString QuotedForShell(const QString& path);
-
-// ffmpeg's command line: program -y -i "source" extra "target". With no extra arguments two
-// blanks stand between the quoted paths.
-QString FfmpegCommandLine(const QString& program, const QString& source,
-                          const QString& extraArguments, const QString& target);
+// ffmpeg's arguments: -y -i source extra target, each one argument of its own. They go to
+// ffmpeg without a shell, so every name reaches it as it is.
+QStringList FfmpegArguments(const QString& source, const QStringList& extraArguments,
+                            const QString& target);
 
 // What a conversion needs from the window around it.
 class TempAudioHost {
@@ -29,8 +26,9 @@ public:
     // Shows text in the status bar and lets the window paint it.
     virtual void showStatus(const QString& text) = 0;
     virtual void setBusyCursor(bool busy) = 0;
-    // Runs the command line in workingFolder and returns when it has ended.
-    virtual void runCommand(const QString& commandLine, const QString& workingFolder) = 0;
+    // Runs program with arguments in workingFolder and returns when it has ended.
+    virtual void runProgram(const QString& program, const QStringList& arguments,
+                            const QString& workingFolder) = 0;
     // The "ERROR" box with the error icon.
     virtual void showError(const QString& text) = 0;
 };

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QtGlobal>
 
 enum class MessageIcon { Information, Warning, Error };
 
@@ -24,6 +25,27 @@ public:
     // The save dialog; the chosen file or an empty string when the user cancelled. The
     // dialog asks before overwriting. filters are "Name|*.ext" pairs, the first preselected.
     virtual QString chooseSaveFile(const QStringList& filters, const QString& defaultSuffix) = 0;
+    // The save dialog opened in the folder of suggestedPath with its file name filled in.
+    // A desktop without that dialog shows the plain one.
+    virtual QString chooseSaveFileSuggesting(const QStringList& filters,
+                                             const QString& defaultSuffix,
+                                             const QString& suggestedPath)
+    {
+        Q_UNUSED(suggestedPath);
+        return chooseSaveFile(filters, defaultSuffix);
+    }
+    // A modal question with several answers (buttons in order); the index of the button
+    // chosen. Enter gives defaultButton, Escape and the close box escapeButton. A desktop
+    // that cannot ask answers escapeButton, the answer that changes nothing.
+    virtual int askChoice(const QString& title, const QString& text, const QStringList& buttons,
+                          int defaultButton, int escapeButton)
+    {
+        Q_UNUSED(title);
+        Q_UNUSED(text);
+        Q_UNUSED(buttons);
+        Q_UNUSED(defaultButton);
+        return escapeButton;
+    }
     // The open dialog; the chosen file or an empty string.
     virtual QString chooseOpenFile(const QStringList& filters) = 0;
     // The open dialog with several files allowed; the chosen files, none when cancelled.

@@ -112,7 +112,19 @@ QString ConfirmedSaveFile(const std::function<QString()>& showDialog,
 
 QString QtDesktop::chooseSaveFile(const QStringList& filters, const QString& defaultSuffix)
 {
+    return chooseSaveFileSuggesting(filters, defaultSuffix, QString());
+}
+
+QString QtDesktop::chooseSaveFileSuggesting(const QStringList& filters,
+                                            const QString& defaultSuffix,
+                                            const QString& suggestedPath)
+{
     QFileDialog dialog(dialogParent());
+    if (!suggestedPath.isEmpty()) {
+        const QFileInfo suggested(suggestedPath);
+        dialog.setDirectory(suggested.absolutePath());
+        dialog.selectFile(suggested.fileName());
+    }
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QtFileDialogFilter(filters));
@@ -132,6 +144,23 @@ QString QtDesktop::chooseSaveFile(const QStringList& filters, const QString& def
                               QStringLiteral("Yes"), QStringLiteral("No"), DefaultAnswer::No);
     };
     return ConfirmedSaveFile(showDialog, allowReplace, defaultSuffix);
+}
+
+int QtDesktop::askChoice(const QString& title, const QString& text, const QStringList& buttons,
+                         int defaultButton, int escapeButton)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, dialogParent());
+    box.setTextFormat(Qt::PlainText);
+    QList<QPushButton*> added;
+    for (const QString& caption : buttons)
+        added.append(box.addButton(caption, QMessageBox::ActionRole));
+    if (defaultButton >= 0 && defaultButton < added.size())
+        box.setDefaultButton(added.at(defaultButton));
+    if (escapeButton >= 0 && escapeButton < added.size())
+        box.setEscapeButton(added.at(escapeButton));
+    box.exec();
+    const int chosen = int(added.indexOf(box.clickedButton()));
+    return chosen >= 0 ? chosen : escapeButton;
 }
 
 QString QtDesktop::chooseOpenFile(const QStringList& filters)

@@ -15,6 +15,10 @@ public:
     void beep() override;
     bool openUrl(const QUrl& url) override;
     QString chooseSaveFile(const QStringList& filters, const QString& defaultSuffix) override;
+    QString chooseSaveFileSuggesting(const QStringList& filters, const QString& defaultSuffix,
+                                     const QString& suggestedPath) override;
+    int askChoice(const QString& title, const QString& text, const QStringList& buttons,
+                  int defaultButton, int escapeButton) override;
     QString chooseOpenFile(const QStringList& filters) override;
     QStringList chooseOpenFiles(const QStringList& filters) override;
     bool startDetached(const QString& program, const QStringList& arguments,

@@ -91,6 +91,18 @@ FilesOutcome outcomeOf(QNetworkReply* reply, const QString& timedOut)
     } else {
         outcome.failure = timedOut.isEmpty() ? reply->errorString() : timedOut;
     }
+    outcome.mayHaveReachedService =
+        MayHaveReachedService(RequestBodySent(reply), outcome.answered, outcome.status);
+    return outcome;
+}
+
+// The outcome of a request refused before it was made: its identifier was not safe.
+FilesOutcome unsafeIdOutcome()
+{
+    FilesOutcome outcome;
+    outcome.unsafeId = true;
+    outcome.failure =
+        QStringLiteral("The identifier is not one the service makes; it was not sent.");
     return outcome;
 }
 
@@ -251,7 +263,8 @@ void FilesClient::UploadFile(const QString& apiKey, const QString& localPath, Pr
         deliver(early);
         return;
     }
-    auto file = std::make_unique<QFile>(localPath);
+    // Read once only: the multipart body cannot be rewound for a resend.
+    auto file = std::make_unique<OneShotFile>(localPath);
     if (!file->open(QIODevice::ReadOnly)) {
         early.kind = UploadOutcome::Kind::Unreadable;
         early.failure = file->errorString();
@@ -273,6 +286,7 @@ void FilesClient::UploadFile(const QString& apiKey, const QString& localPath, Pr
 
     QNetworkRequest request = ServiceRequest(m_endpoints, kFilesPath, apiKey);
     request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
+    SendBodyOnce(request);
 
     const qint64 fileSize = early.fileSize;
     QNetworkReply* reply = sendRequest(
@@ -280,6 +294,7 @@ void FilesClient::UploadFile(const QString& apiKey, const QString& localPath, Pr
         [&request, multiPart](QNetworkAccessManager& manager) {
             QNetworkReply* started = manager.post(request, multiPart);
             multiPart->setParent(started);
+            TrackRequestBody(started);
             return started;
         },
         [this, deliver, fileSize](QNetworkReply* finished, const QString& timedOut) {
@@ -291,8 +306,10 @@ void FilesClient::UploadFile(const QString& apiKey, const QString& localPath, Pr
             static_cast<FilesOutcome&>(outcome) = outcomeOf(finished, timedOut);
             outcome.fileSize = fileSize;
             if (finished->property("aborted").toBool()) {
+                const bool reached = outcome.mayHaveReachedService;
                 outcome = UploadOutcome{};
                 outcome.fileSize = fileSize;
+                outcome.mayHaveReachedService = reached;
                 outcome.kind = UploadOutcome::Kind::Aborted;
                 outcome.failure = QStringLiteral("The upload was stopped.");
             } else if (!outcome.answered) {
@@ -325,6 +342,11 @@ void FilesClient::UploadFile(const QString& apiKey, const QString& localPath, Pr
 void FilesClient::DeleteFile(const QString& apiKey, const QString& fileId,
                              std::function<void(bool)> done)
 {
+    if (!IsSafeServiceId(fileId)) {
+        QMetaObject::invokeMethod(
+            this, [done] { done(false); }, Qt::QueuedConnection);
+        return;
+    }
     QNetworkRequest request =
         ServiceRequest(m_endpoints, kFilesPath + QLatin1Char('/') + pathSegment(fileId), apiKey);
     sendRequest(
@@ -343,6 +365,11 @@ void FilesClient::DeleteFile(const QString& apiKey, const QString& fileId,
 void FilesClient::CancelPrediction(const QString& apiKey, const QString& predictionId,
                                    std::function<void(const FilesOutcome&)> done)
 {
+    if (!IsSafeServiceId(predictionId)) {
+        QMetaObject::invokeMethod(
+            this, [done, outcome = unsafeIdOutcome()] { done(outcome); }, Qt::QueuedConnection);
+        return;
+    }
     QNetworkRequest request = ServiceRequest(
         m_endpoints, kPredictionsPath + pathSegment(predictionId) + QStringLiteral("/cancel"),
         apiKey);

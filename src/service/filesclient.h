@@ -23,6 +23,12 @@ struct FilesOutcome {
     int status = 0;        // the HTTP status when answered
     QString detail;        // the service's "detail" (application/problem+json), when it gave one
     QString body;          // the answer body, decoded
+    // The whole request body went out and then no clear answer came (the connection
+    // dropped or timed out, or a 5xx): the service may have done the work (stored the
+    // file) although the answer was lost. See MayHaveReachedService.
+    bool mayHaveReachedService = false;
+    // The identifier given was not one the service makes (IsSafeServiceId): nothing was sent.
+    bool unsafeId = false;
 };
 
 // How an upload ended.
@@ -71,7 +77,8 @@ public:
 
     // POST /v1/files: multipart/form-data, part "content" streamed from the file on disk.
     // One upload at a time: starting another aborts the one under way. progress reports
-    // the bytes of the request body sent so far and its total.
+    // the bytes of the request body sent so far and its total. The upload is sent once
+    // only: a connection that drops ends it as a transport failure, never in a resend.
     void UploadFile(const QString& apiKey, const QString& localPath, Progress progress,
                     std::function<void(const UploadOutcome&)> done);
     // Ends the upload under way, if any; its completion then reports Kind::Aborted.
@@ -79,11 +86,12 @@ public:
     bool uploading() const;
 
     // DELETE /v1/files/{id}. True when the file is no longer on the service (204, or 404:
-    // already gone).
+    // already gone). An identifier that IsSafeServiceId refuses is never sent: false.
     void DeleteFile(const QString& apiKey, const QString& fileId, std::function<void(bool)> done);
 
     // POST /v1/predictions/{id}/cancel. The service answers 200 with the prediction, whose
-    // status is then "canceled".
+    // status is then "canceled". An identifier that IsSafeServiceId refuses is never sent:
+    // the outcome is not answered, with unsafeId set.
     void CancelPrediction(const QString& apiKey, const QString& predictionId,
                           std::function<void(const FilesOutcome&)> done);
 

@@ -188,7 +188,9 @@ void ReplicateClient::send(const QByteArray& method, QNetworkRequest request,
 {
     // A client of its own for every request: nothing carries over from one to the next.
     auto* manager = new QNetworkAccessManager(this);
-    QNetworkReply* reply = method == "POST" ? manager->post(request, body) : manager->get(request);
+    // A POST is sent once only: a dropped connection is an error, never a silent resend.
+    QNetworkReply* reply =
+        method == "POST" ? PostOnce(*manager, request, body) : manager->get(request);
     reply->setParent(manager);
 
     auto* connectionTimer = new QTimer(manager);
@@ -235,6 +237,8 @@ void ReplicateClient::send(const QByteArray& method, QNetworkRequest request,
                 } else {
                     outcome.failure = timedOut->isEmpty() ? reply->errorString() : *timedOut;
                 }
+                outcome.mayHaveReachedService =
+                    MayHaveReachedService(RequestBodySent(reply), outcome.answered, outcome.status);
                 // The completion may show a box with its own event loop; the client goes
                 // once control is back in the loop that runs it.
                 ReleaseNetworkClient(manager);
@@ -285,6 +289,7 @@ void ReplicateClient::CreatePrediction(const QString& apiKey, const QString& mod
                                     : TReplicateResponse::Kind::NotStarted;
             }
         }
+        response.mayHaveReachedService = outcome.mayHaveReachedService;
         done(response);
     });
 }

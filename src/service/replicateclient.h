@@ -27,6 +27,10 @@ struct TReplicateResponse {
     int httpStatus = 0;    // the answer's HTTP status; 0 after a transport failure
     QByteArray retryAfter; // the answer's Retry-After header, when it had one
     QString failure;       // the transport failure's message
+    // The whole request went out and then no clear answer came (the connection dropped or
+    // timed out, or a 5xx): the service may have made a prediction whose answer was lost.
+    // False when the request cannot have reached it (refused, TLS, cut off while sending).
+    bool mayHaveReachedService = false;
 };
 
 // What the fetch request answers when the transport failed.
@@ -119,6 +123,7 @@ public:
         QString body;
         QByteArray contentType;
         QByteArray retryAfter;
+        bool mayHaveReachedService = false; // see MayHaveReachedService
     };
 
 private:

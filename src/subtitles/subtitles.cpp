@@ -337,7 +337,10 @@ private:
 
     bool readWebVtt()
     {
-        if (!isWebVttHeader(line(0)))
+        // Kept from the start: the reader keeps only the last few lines, and the header's
+        // lines after it may be many.
+        const QStringView first = line(0);
+        if (!isWebVttHeader(first))
             return fail(0);
         m_gathered.clear();
         qsizetype at = 1;
@@ -347,7 +350,7 @@ private:
             m_gathered.push_back(line(at));
             ++at;
         }
-        m_sink.header(line(0), m_gathered);
+        m_sink.header(first, m_gathered);
         for (at = skipBlanks(at); has(at); at = skipBlanks(at)) {
             if (timeLineAt(at)) {
                 if (!readCue(at, QStringView(), at))
@@ -402,8 +405,10 @@ private:
         qsizetype at = timeAt + 1;
         for (; has(at) && !blank(at) && !timeLineAt(at); ++at) {
             // A counter line before a time line starts the next cue, in WebVTT too (where
-            // it reads as the cue's identifier).
-            if (counterAt(at))
+            // it reads as the cue's identifier). A number line that does not open with its
+            // digits is the cue's text, as a countdown's " 3": the model puts its space before
+            // every text line and never before a counter.
+            if (counterAt(at) && isDigit(line(at).front()))
                 break;
             if (looksLikeTimeLine(line(at)))
                 return fail(at);
@@ -727,10 +732,10 @@ SubtitleConversion ConvertSubtitles(QStringView text, SubtitleFormat from, Subti
 }
 
 qsizetype StreamConvertedSubtitleFileBytes(QStringView text, SubtitleFormat from, SubtitleFormat to,
-                                           const FileBytesWriter& write)
+                                           const FileBytesWriter& write, bool stripModelSpace)
 {
     FileBytesOutput out(write);
-    const qsizetype invalid = convertInto(out, text, from, to, false);
+    const qsizetype invalid = convertInto(out, text, from, to, stripModelSpace);
     if (invalid == 0)
         out.flush();
     return invalid;

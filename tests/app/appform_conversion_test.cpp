@@ -2,11 +2,11 @@
 // service's answers, the pane, its menu and saving.
 #include "app/appform.h"
 
-#include "support/recordingdesktop.h"
+#include "fakes/servicetesting.h"
 #include "jobs/conversionjob.h"
 #include "subtitles/subtitles.h"
 #include "subtitles/textbytes.h"
-#include "fakes/servicetesting.h"
+#include "support/recordingdesktop.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,6 +66,8 @@ protected:
             m_form->TimerReplicate->setInterval(24 * 3600 * 1000);
             m_form->TimerElapsed->setInterval(24 * 3600 * 1000);
             m_form->conversionJob()->setClock([this] { return nowMs; });
+            // The field starts empty; these conversions are of a web address.
+            m_form->Edit3->setText(QStringLiteral("https://files.example/sample.mp3"));
             m_form->show();
         }
         return *m_form;

@@ -2,12 +2,12 @@
 // File > Save by the extension the user picks.
 #include "app/appform.h"
 
-#include "subtitles/subtitlesamples.h"
-#include "support/recordingdesktop.h"
+#include "fakes/servicetesting.h"
 #include "jobs/conversionjob.h"
 #include "subtitles/subtitles.h"
+#include "subtitles/subtitlesamples.h"
 #include "subtitles/widgets/panefiller.h"
-#include "fakes/servicetesting.h"
+#include "support/recordingdesktop.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -115,7 +115,7 @@ TEST_F(AppFormSubtitlesTest, SavingAWebVttPaneAsSrtWritesSubRip)
     // .txt keeps the pane as it stands.
     EXPECT_EQ(readAll(save(QStringLiteral("talk.txt"))), savedBytes(golden("model_webvtt.vtt")));
     EXPECT_TRUE(desktop.messages.isEmpty());
-    EXPECT_EQ(form().statusPanelText(0), QStringLiteral("Succeeded"));
+    EXPECT_EQ(form().statusPanelText(0), QStringLiteral("Saved as talk.txt"));
 }
 
 TEST_F(AppFormSubtitlesTest, ABrokenTimeLineIsSavedAsItStandsAndNamed)

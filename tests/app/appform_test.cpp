@@ -1,7 +1,9 @@
 #include "app/appform.h"
 #include "app/parlotextstyle.h"
 
+#include "jobs/conversionjob.h"
 #include "platform/inifile.h"
+#include "subtitles/widgets/panefiller.h"
 #include "support/plaintextlabels.h"
 #include "support/recordingdesktop.h"
 #include "support/unprivileged.h"
@@ -199,7 +201,103 @@ TEST_F(AppFormTest, ShownAndHiddenControls)
     EXPECT_EQ(form.PageControl2->tabText(0), QStringLiteral("Replicate API"));
     EXPECT_EQ(form.PageControl1->tabText(0), QStringLiteral("Settings"));
     EXPECT_EQ(form.MemoCMD->toPlainText(), QStringLiteral("MemoCMD"));
-    EXPECT_EQ(form.Edit3->text(), QStringLiteral("https://files.quillon.example/temp/test.mp3"));
+    // The sample only shows what an address looks like: Convert sends nothing unless typed.
+    EXPECT_EQ(form.Edit3->text(), QString());
+    EXPECT_EQ(form.Edit3->placeholderText(),
+              QStringLiteral("https://files.quillon.example/temp/test.mp3"));
+}
+
+TEST_F(AppFormTest, TheKeyIsMaskedUntilShown)
+{
+    TAppForm& form = start();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.FocusReplicateAPIKey();
+    QTest::keyClicks(form.Edit1, QStringLiteral("r8_secret"));
+    EXPECT_EQ(form.Edit1->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(form.Edit1->displayText().contains(QStringLiteral("secret")), false);
+    ASSERT_TRUE(form.ButtonShowKey->isVisible());
+    EXPECT_EQ(form.ButtonShowKey->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+
+    // From the key field, Tab reaches the toggle and Space presses it.
+    QTest::keyClick(form.Edit1, Qt::Key_Tab);
+    ASSERT_TRUE(form.ButtonShowKey->hasFocus());
+    QTest::keyClick(form.ButtonShowKey, Qt::Key_Space);
+    EXPECT_EQ(form.Edit1->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(form.Edit1->displayText(), QStringLiteral("r8_secret"));
+    EXPECT_EQ(form.ButtonShowKey->text(), QStringLiteral("Hide"));
+    EXPECT_EQ(form.ButtonShowKey->accessibleName(), QStringLiteral("Hide API key"));
+
+    form.ButtonShowKey->click();
+    EXPECT_EQ(form.Edit1->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(form.ButtonShowKey->accessibleName(), QStringLiteral("Show API key"));
+    m_form.reset(); // the key's writer finishes
+    EXPECT_EQ(storedKey(), QStringLiteral("r8_secret"));
+}
+
+TEST_F(AppFormTest, StopTakesAPlaceOfItsOwnAndMovesNoButton)
+{
+    TAppForm& form = start();
+    form.show();
+    const QList<QToolButton*> buttons = {form.ToolButtonConvert, form.ToolButton1, form.ToolButton2,
+                                         form.ToolButton3, form.ToolButton4};
+    QList<QRect> before;
+    for (QToolButton* button : buttons)
+        before.append(button->geometry());
+
+    // What the window hears when a conversion starts.
+    emit form.conversionJob()->runningChanged(true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_TRUE(form.ToolButton6->isVisible());
+    for (int i = 0; i < buttons.size(); ++i) {
+        EXPECT_EQ(buttons[i]->geometry(), before[i]) << buttons[i]->text().toStdString();
+        EXPECT_FALSE(form.ToolButton6->geometry().intersects(before[i]));
+    }
+    // Apart from the last button, whose caption turns into "Stop" while recording.
+    EXPECT_GE(form.ToolButton6->geometry().left() - before.last().right(), 30);
+
+    emit form.conversionJob()->runningChanged(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_FALSE(form.ToolButton6->isVisible());
+    for (int i = 0; i < buttons.size(); ++i)
+        EXPECT_EQ(buttons[i]->geometry(), before[i]);
+}
+
+TEST_F(AppFormTest, SaveSuggestsTheRecordingsNameAndRemembersTheFolder)
+{
+    const QString recordings = m_root.filePath(QStringLiteral("recordings"));
+    const QString elsewhere = m_root.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(recordings));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    {
+        TAppForm& form = start();
+        form.Edit3->setText(recordings + QStringLiteral("/talk.mp3"));
+        form.findChild<PaneFiller*>()->setText(QStringLiteral("WEBVTT\n"));
+        m_desktop.saveDialogAnswers = {elsewhere + QStringLiteral("/mine.vtt")};
+        form.Save1->trigger();
+        ASSERT_EQ(m_desktop.saveDialogSuggestions.size(), 1);
+        EXPECT_EQ(m_desktop.saveDialogSuggestions[0], recordings + QStringLiteral("/talk.vtt"));
+        EXPECT_EQ(form.statusPanelText(0), QStringLiteral("Saved as mine.vtt"));
+        EXPECT_TRUE(QFile::exists(elsewhere + QStringLiteral("/mine.vtt")));
+
+        // A web address, the other format: the folder saved to last.
+        form.RadioButton2->setChecked(true);
+        form.Edit3->setText(QStringLiteral("https://media.example/shows/episode%201.mp4?s=1"));
+        // A new result: the file saved before is not this one's.
+        form.findChild<PaneFiller*>()->setText(QStringLiteral("1\n"));
+        form.Save1->trigger(); // cancelled
+        ASSERT_EQ(m_desktop.saveDialogSuggestions.size(), 2);
+        EXPECT_EQ(m_desktop.saveDialogSuggestions[1], elsewhere + QStringLiteral("/episode 1.srt"));
+        EXPECT_EQ(form.statusPanelText(0), QStringLiteral("Saved as mine.vtt"));
+    }
+    // The next start remembers the folder.
+    m_form.reset();
+    TAppForm& again = start();
+    again.Edit3->setText(recordings + QStringLiteral("/talk.mp3"));
+    again.Save1->trigger();
+    ASSERT_EQ(m_desktop.saveDialogSuggestions.size(), 3);
+    EXPECT_EQ(m_desktop.saveDialogSuggestions[2], elsewhere + QStringLiteral("/talk.vtt"));
 }
 
 TEST_F(AppFormTest, ToolbarButtonsCarryCaptionsAndHints)
@@ -326,6 +424,8 @@ TEST_P(KeyFieldPasteTest, LineBreaksNeverReachTheFieldNorTheSettingsFile)
     writeSettings("[Settings]\nLanguage=English.lang.txt\n");
     TAppForm& form = start();
     form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.FocusReplicateAPIKey();
     QTest::keyClicks(form.Edit1, QStringLiteral("r8_"));
     QApplication::clipboard()->setText(QString::fromLatin1(c.pasted));

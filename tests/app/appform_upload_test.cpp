@@ -3,9 +3,9 @@
 // left behind; Stop half way.
 #include "app/appform.h"
 
-#include "support/recordingdesktop.h"
-#include "jobs/conversionjob.h"
 #include "fakes/servicetesting.h"
+#include "jobs/conversionjob.h"
+#include "support/recordingdesktop.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -2,11 +2,11 @@
 // dropped connections, closed while its requests are still running.
 #include "app/appform.h"
 
+#include "fakes/servicetesting.h"
+#include "jobs/conversionjob.h"
 #include "services/check.h"
 #include "services/widgets/feedback.h"
 #include "support/recordingdesktop.h"
-#include "jobs/conversionjob.h"
-#include "fakes/servicetesting.h"
 
 #include "../services/servicetestsupport.h"
 
@@ -134,7 +134,8 @@ TEST(LoadAndFaults, NothingIsLostAndTheProgramClosesAtOnceMidRequest)
     EXPECT_TRUE(feedback->isSending());
     QTest::qWait(100); // the requests are on their way
 
-    // The program closes with all three requests running.
+    // The program closes with all three requests running, the conversion kept running.
+    desktop.choiceAnswers = {QStringLiteral("Keep Running")};
     QElapsedTimer closing;
     closing.start();
     form->close();

@@ -1,9 +1,9 @@
 // Menu commands chosen while the main window waits for the prediction service.
 #include "app/appform.h"
 
-#include "support/recordingdesktop.h"
-#include "jobs/conversionjob.h"
 #include "fakes/servicetesting.h"
+#include "jobs/conversionjob.h"
+#include "support/recordingdesktop.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -85,13 +85,18 @@ TEST_F(MenuCommandsTest, SettingsChosenDuringARequestRunsWhenTheRequestEnds)
 TEST_F(MenuCommandsTest, ExitChosenDuringARequestClosesTheWindowWhenTheRequestEnds)
 {
     startRequest();
+    // Asked once the request has ended; the conversion goes on on the service.
+    desktop.choiceAnswers = {QStringLiteral("Keep Running")};
     choose(form->File1, form->Exit1);
     QCoreApplication::processEvents();
     EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(desktop.choices.isEmpty());
 
     ASSERT_TRUE(WaitFor([&] { return !form->conversionJob()->requestRunning(); }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->isVisible());
+    ASSERT_EQ(desktop.choices.size(), 1);
+    EXPECT_EQ(desktop.choices[0].title, QStringLiteral("Conversions running"));
 }
 
 TEST_F(MenuCommandsTest, ConvertChosenDuringARequestIsNotLost)

@@ -7,11 +7,11 @@
 #include "app/appform.h"
 
 #include "fakes/fakepredictionservice.h"
-#include "subtitles/subtitlesamples.h"
-#include "support/recordingdesktop.h"
-#include "jobs/conversionjob.h"
-#include "subtitles/widgets/panefiller.h"
 #include "fakes/servicetesting.h"
+#include "jobs/conversionjob.h"
+#include "subtitles/subtitlesamples.h"
+#include "subtitles/widgets/panefiller.h"
+#include "support/recordingdesktop.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,9 +5,9 @@
 #include "app/appform.h"
 
 #include "fakes/fakepredictionservice.h"
-#include "support/recordingdesktop.h"
-#include "jobs/conversionjob.h"
 #include "fakes/servicetesting.h"
+#include "jobs/conversionjob.h"
+#include "support/recordingdesktop.h"
 
 #include <QAction>
 #include <QApplication>
@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     window.show();
     window.Edit1->setText(QStringLiteral("r8_preview"));
 
-    desktop.openDialogAnswers.push_back(recording);
+    desktop.openFilesDialogAnswers.push_back({recording});
     window.Load1->trigger();
     window.Translate1->trigger();
 

@@ -152,6 +152,30 @@ TEST_F(AppFormQueueTest, LoadingSeveralFilesFillsTheQueueAndOneFillsTheAddressFi
     EXPECT_EQ(service.acceptedCreates("single.mp3"), 0);
 }
 
+TEST_F(AppFormQueueTest, FilesTheProgramWasStartedWithOpenAsADropOfThemDoes)
+{
+    // One file, named relative to the folder the program was started in: the address field.
+    const QDir dir(folder.path());
+    const QString single = MakeAudioFile(dir, QStringLiteral("talk.mp3"));
+    const QString startedIn = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    form->openFiles({QStringLiteral("talk.mp3")});
+    QDir::setCurrent(startedIn);
+    EXPECT_EQ(form->Edit3->text(), QDir::toNativeSeparators(single));
+    EXPECT_EQ(form->QueueList->count(), 0);
+
+    // Several: the queue, and the address field keeps what it holds.
+    const QString second = MakeAudioFile(dir, QStringLiteral("second.mp3"));
+    form->openFiles({single, QUrl::fromLocalFile(second).toString(),
+                     QStringLiteral("https://media.example/third.mp3")});
+    EXPECT_EQ(form->Edit3->text(), QDir::toNativeSeparators(single));
+    EXPECT_EQ(rowTexts(*form), (QStringList{QStringLiteral("talk.mp3 \u2014 waiting"),
+                                            QStringLiteral("second.mp3 \u2014 waiting"),
+                                            QStringLiteral("https://media.example/third.mp3 "
+                                                           "\u2014 waiting")}));
+    EXPECT_TRUE(form->QueuePanel->isVisible());
+}
+
 TEST_F(AppFormQueueTest, WithoutAKeyNothingIsSent)
 {
     const QDir dir(folder.path());

@@ -1,9 +1,11 @@
 // The command line's conversions in this process, against the fake service over real
-// sockets: exit status, the lines on stdout and stderr, the files, and Ctrl+C.
+// sockets: exit status, the lines on stdout and stderr, the files, the folders that cannot take
+// them, and the signals that stop the program.
 #include "cli/convertcommand.h"
 
 #include "queuetesting.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -133,7 +135,108 @@ TEST_F(ConvertCommandTest, ANameWithALineBreakStaysOnOneLine)
     EXPECT_TRUE(err.contains(QStringLiteral("two\\nlines.mp3")));
 }
 
-TEST_F(ConvertCommandTest, CtrlCCancelsOnTheServiceAndRemovesTheUploads)
+TEST_F(ConvertCommandTest, AnOutputFolderOnAReadOnlyDiskIsBadUsage)
+{
+    // /proc takes no new file, whatever the permissions say and even for root.
+    const QDir dir(folder.path());
+    const QString one = MakeAudioFile(dir, QStringLiteral("one.mp3"));
+    EXPECT_EQ(run({QStringLiteral("--convert"), one, QStringLiteral("--output"),
+                   QStringLiteral("/proc")}),
+              ExitBadUsage);
+    EXPECT_TRUE(err.contains(QStringLiteral("is not writable"))) << err.toStdString();
+    EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(ConvertCommandTest, AFolderThatCannotTakeTheSubtitlesFailsBeforeTheUpload)
+{
+    const QDir dir(folder.path());
+    ASSERT_TRUE(dir.mkdir(QStringLiteral("locked")));
+    ASSERT_TRUE(dir.mkdir(QStringLiteral("open")));
+    const QString locked =
+        MakeAudioFile(QDir(dir.filePath(QStringLiteral("locked"))), QStringLiteral("locked.mp3"));
+    const QString open =
+        MakeAudioFile(QDir(dir.filePath(QStringLiteral("open"))), QStringLiteral("open.mp3"));
+    // The tests may run as root, whom no permission stops: the one folder is said to be on a
+    // read-only disk, the other is tried for real.
+    QStringList asked;
+    setup.folderProblem = [&](const QString& path) {
+        asked.append(path);
+        if (path == dir.filePath(QStringLiteral("locked")))
+            return QStringLiteral("cannot write in the folder \"%1\" (Read-only file system)")
+                .arg(path);
+        return FolderWriteProblem(path);
+    };
+    EXPECT_EQ(run({QStringLiteral("--convert"), locked, open}), ExitSomeFailed)
+        << err.toStdString();
+
+    EXPECT_EQ(asked, (QStringList{dir.filePath(QStringLiteral("locked")),
+                                  dir.filePath(QStringLiteral("open"))}));
+    EXPECT_EQ(outLines(), QStringList{dir.filePath(QStringLiteral("open/open.vtt"))});
+    EXPECT_TRUE(err.contains(QStringLiteral("[1/2] locked.mp3: failed: the subtitles cannot be "
+                                            "written: cannot write in the folder")))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("nothing was uploaded")));
+    EXPECT_TRUE(err.contains(QStringLiteral("1 of 2 failed")));
+    // Only the other file was uploaded and paid for.
+    int uploads = 0;
+    for (const RecordedRequest& request : service.requests())
+        uploads += request.method == "POST" && request.path == "/v1/files" ? 1 : 0;
+    EXPECT_EQ(uploads, 1);
+    EXPECT_EQ(service.acceptedCreates("locked.mp3"), 0);
+    EXPECT_EQ(service.acceptedCreates("open.mp3"), 1);
+}
+
+TEST_F(ConvertCommandTest, SubtitlesThatCannotGoWhereAskedAtTheEndGoToTheDataFolder)
+{
+    const QDir dir(folder.path());
+    ASSERT_TRUE(dir.mkdir(QStringLiteral("out")));
+    const QString talk = MakeAudioFile(dir, QStringLiteral("talk.mp3"));
+    setup.dataFolder = dir.filePath(QStringLiteral("data"));
+    ManyFilesService::Script hang;
+    hang.end = "hang";
+    service.script("talk.mp3", hang);
+
+    // Once the prediction runs, the output folder is gone (a file stands in its place, which
+    // stops root too); then the prediction succeeds.
+    QTimer swapper;
+    bool swapped = false;
+    QObject::connect(&swapper, &QTimer::timeout, [&] {
+        if (swapped || service.createdPredictions().empty())
+            return;
+        swapped = true;
+        QDir(dir.filePath(QStringLiteral("out"))).removeRecursively();
+        QFile stand(dir.filePath(QStringLiteral("out")));
+        stand.open(QIODevice::WriteOnly);
+        service.script("talk.mp3", ManyFilesService::Script{});
+    });
+    swapper.start(10);
+    EXPECT_EQ(run({QStringLiteral("--convert"), talk, QStringLiteral("--output"),
+                   dir.filePath(QStringLiteral("out"))}),
+              ExitSomeFailed)
+        << err.toStdString();
+    ASSERT_TRUE(swapped);
+
+    const QString kept = dir.filePath(QStringLiteral("data/talk.vtt"));
+    EXPECT_EQ(outLines(), QStringList{kept});
+    EXPECT_TRUE(ReadFile(kept).contains("Words of talk.mp3"));
+    EXPECT_TRUE(err.contains(QStringLiteral("[1/1] talk.mp3: done, written to the data folder "
+                                            "instead: ") +
+                             kept))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(dir.filePath(QStringLiteral("out/talk.vtt"))));
+    EXPECT_EQ(service.acceptedCreates("talk.mp3"), 1);
+}
+
+struct StopCase {
+    const char* name;
+    int signalNumber;
+    int exitStatus;
+};
+
+class ConvertCommandStopTest : public ConvertCommandTest,
+                               public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(ConvertCommandStopTest, CancelsOnTheServiceAndRemovesTheUploads)
 {
     const QDir dir(folder.path());
     ManyFilesService::Script hang;
@@ -143,7 +246,7 @@ TEST_F(ConvertCommandTest, CtrlCCancelsOnTheServiceAndRemovesTheUploads)
     const QString one = MakeAudioFile(dir, QStringLiteral("long1.mp3"));
     const QString two = MakeAudioFile(dir, QStringLiteral("long2.mp3"));
 
-    // Ctrl+C once both predictions are being polled.
+    // The signal once both predictions are being polled.
     QTimer interrupter;
     bool raised = false;
     QObject::connect(&interrupter, &QTimer::timeout, [&] {
@@ -156,11 +259,12 @@ TEST_F(ConvertCommandTest, CtrlCCancelsOnTheServiceAndRemovesTheUploads)
         }
         if (polled >= 2) {
             raised = true;
-            std::raise(SIGINT);
+            std::raise(GetParam().signalNumber);
         }
     });
     interrupter.start(10);
-    EXPECT_EQ(run({QStringLiteral("--convert"), one, two}), ExitInterrupted) << err.toStdString();
+    EXPECT_EQ(run({QStringLiteral("--convert"), one, two}), GetParam().exitStatus)
+        << err.toStdString();
     ASSERT_TRUE(raised);
 
     std::vector<std::string> canceled = service.canceledPredictions();
@@ -175,5 +279,45 @@ TEST_F(ConvertCommandTest, CtrlCCancelsOnTheServiceAndRemovesTheUploads)
     EXPECT_EQ(deleted, service.uploadedFiles());
     EXPECT_TRUE(out.isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, ConvertCommandStopTest,
+                         ::testing::Values(StopCase{"ctrl_c", SIGINT, ExitInterrupted},
+                                           StopCase{"sigterm", SIGTERM, ExitTerminated},
+                                           StopCase{"sighup", SIGHUP, ExitHangUp}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FolderCase {
+    const char* name;
+    const char* folder;      // "@" is a fresh temporary folder
+    const char* problemPart; // empty: no problem
+};
+
+class FolderWriteProblemTest : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(FolderWriteProblemTest, TriesTheFolder)
+{
+    QTemporaryDir temporary;
+    QFile(temporary.filePath(QStringLiteral("file"))).open(QIODevice::WriteOnly);
+    QString path = QString::fromUtf8(GetParam().folder);
+    path.replace(QLatin1Char('@'), temporary.path());
+    const QString problem = FolderWriteProblem(path);
+    if (*GetParam().problemPart == '\0') {
+        EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+        // The trial leaves nothing behind.
+        EXPECT_EQ(QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("file")});
+    } else {
+        EXPECT_TRUE(problem.contains(QString::fromUtf8(GetParam().problemPart)))
+            << problem.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FolderWriteProblemTest,
+                         ::testing::Values(FolderCase{"writable", "@", ""},
+                                           FolderCase{"missing", "@/none", "does not exist"},
+                                           FolderCase{"a_file", "@/file", "is not a folder"},
+                                           FolderCase{"read_only_disk", "/proc",
+                                                      "cannot write in the folder"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -2,6 +2,12 @@
 
 #include "fakes/fakemultipartreader.h"
 
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrlQuery>
+
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -56,13 +62,41 @@ std::string fileId(std::size_t serial)
     return id;
 }
 
+std::string nowIso8601()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+}
+
+// The prediction a create makes: the scripted answer's id (or one of the fake's making),
+// the request's audio_path, created now.
+FakeListedPrediction madePrediction(const std::string& requestBody, const std::string& answerBody,
+                                    std::size_t serial)
+{
+    FakeListedPrediction made;
+    const QJsonObject answer =
+        QJsonDocument::fromJson(QByteArray::fromStdString(answerBody)).object();
+    made.id = answer.value(QStringLiteral("id")).toString().toStdString();
+    if (made.id.empty())
+        made.id = "made" + std::to_string(serial);
+    const QJsonObject created =
+        QJsonDocument::fromJson(QByteArray::fromStdString(requestBody)).object();
+    made.audioPath = created.value(QStringLiteral("input"))
+                         .toObject()
+                         .value(QStringLiteral("audio_path"))
+                         .toString()
+                         .toStdString();
+    made.createdAt = nowIso8601();
+    return made;
+}
+
 } // namespace
 
 FakePredictionService::FakePredictionService(FakeHttpServer::Transport transport)
     : m_server(transport)
 {
     m_server.on(
-        "POST", "/v1/predictions", [this](const httplib::Request&, httplib::Response& response) {
+        "POST", "/v1/predictions",
+        [this](const httplib::Request& request, httplib::Response& response) {
             FakeAnswer scripted;
             {
                 std::lock_guard lock(m_mutex);
@@ -73,9 +107,24 @@ FakePredictionService::FakePredictionService(FakeHttpServer::Transport transport
                         m_createAnswers[std::min(m_createsServed, m_createAnswers.size() - 1)];
                     ++m_createsServed;
                 }
+                if (scripted.dropBeforeAnswer ||
+                    (scripted.status >= 200 && scripted.status < 300)) {
+                    FakeListedPrediction made =
+                        madePrediction(request.body, scripted.body, m_made.size());
+                    m_made.push_back(made);
+                    m_predictions.push_back(made);
+                }
+            }
+            if (scripted.dropBeforeAnswer) {
+                m_server.dropConnection(request);
+                return;
             }
             answer(scripted, response);
         });
+    m_server.on("GET", "/v1/predictions",
+                [this](const httplib::Request& request, httplib::Response& response) {
+                    answerList(request, response);
+                });
     m_server.on("GET", "/v1/predictions/(.*)",
                 [this](const httplib::Request& request, httplib::Response& response) {
                     const std::string id = request.matches[1];
@@ -213,7 +262,7 @@ void FakePredictionService::receiveUpload(const httplib::Request& request,
         answer(problem(400, "Bad Request", error), response);
         return;
     }
-    if (isScripted) {
+    if (isScripted && !scripted.dropBeforeAnswer) {
         answer(scripted, response);
         return;
     }
@@ -234,6 +283,10 @@ void FakePredictionService::receiveUpload(const httplib::Request& request,
         file.id = fileId(m_files.size());
         m_files.push_back(file);
         created = fileObject(file, 201);
+    }
+    if (scripted.dropBeforeAnswer) {
+        m_server.dropConnection(request);
+        return;
     }
     answer(created, response);
 }
@@ -296,6 +349,94 @@ void FakePredictionService::scriptCancel(const std::string& id, FakeAnswer answe
 {
     std::lock_guard lock(m_mutex);
     m_cancelAnswers[id] = std::move(answer);
+}
+
+std::vector<FakeListedPrediction> FakePredictionService::predictionsMade() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_made;
+}
+
+void FakePredictionService::addPrediction(FakeListedPrediction prediction)
+{
+    std::lock_guard lock(m_mutex);
+    m_predictions.push_back(std::move(prediction));
+}
+
+void FakePredictionService::setListPageSize(std::size_t size)
+{
+    std::lock_guard lock(m_mutex);
+    m_listPageSize = std::max<std::size_t>(size, 1);
+}
+
+void FakePredictionService::scriptList(std::vector<FakeAnswer> answers)
+{
+    std::lock_guard lock(m_mutex);
+    m_listAnswers = std::move(answers);
+    m_listsServed = 0;
+}
+
+std::string FakePredictionService::listedPredictionJson(const FakeListedPrediction& prediction)
+{
+    const bool finished = prediction.status == "succeeded" || prediction.status == "failed" ||
+                          prediction.status == "canceled" || prediction.status == "aborted";
+    std::string json =
+        "{\"id\":" + jsonString(prediction.id) + ",\"model\":\"openai/whisper\",\"version\":\"" +
+        kVersion + "\",\"input\":{\"audio_path\":" + jsonString(prediction.audioPath) +
+        ",\"format\":\"vtt\",\"model_name\":\"base\"},\"source\":\"api\"," +
+        "\"data_removed\":false,\"error\":null,\"status\":" + jsonString(prediction.status) +
+        ",\"created_at\":" + jsonString(prediction.createdAt);
+    if (finished)
+        json += ",\"completed_at\":" + jsonString(prediction.createdAt) +
+                ",\"metrics\":{\"predict_time\":36.717693}";
+    return json + ",\"urls\":" + urls(prediction.id) + "}";
+}
+
+void FakePredictionService::answerList(const httplib::Request& request, httplib::Response& response)
+{
+    FakeAnswer scripted;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_listAnswers.empty()) {
+            scripted = m_listAnswers[std::min(m_listsServed, m_listAnswers.size() - 1)];
+            ++m_listsServed;
+        } else {
+            // Newest first, those at or after created_after; the cursor is the offset.
+            const QDateTime after = QDateTime::fromString(
+                QString::fromStdString(request.get_param_value("created_after")),
+                Qt::ISODateWithMs);
+            std::vector<const FakeListedPrediction*> listed;
+            for (auto it = m_predictions.rbegin(); it != m_predictions.rend(); ++it) {
+                const QDateTime created =
+                    QDateTime::fromString(QString::fromStdString(it->createdAt), Qt::ISODateWithMs);
+                if (!after.isValid() || created >= after)
+                    listed.push_back(&*it);
+            }
+            const std::size_t offset =
+                std::strtoull(request.get_param_value("cursor").c_str(), nullptr, 10);
+            std::string results;
+            for (std::size_t i = offset; i < listed.size() && i < offset + m_listPageSize; ++i)
+                results += (results.empty() ? "" : ",") + listedPredictionJson(*listed[i]);
+            std::string next = "null";
+            if (offset + m_listPageSize < listed.size()) {
+                QUrl nextPage = m_server.baseUrl();
+                nextPage.setPath(QStringLiteral("/v1/predictions"));
+                QUrlQuery query;
+                if (request.has_param("created_after"))
+                    query.addQueryItem(
+                        QStringLiteral("created_after"),
+                        QString::fromStdString(request.get_param_value("created_after")));
+                query.addQueryItem(QStringLiteral("cursor"),
+                                   QString::number(offset + m_listPageSize));
+                nextPage.setQuery(query);
+                next = jsonString(nextPage.toString(QUrl::FullyEncoded).toStdString());
+            }
+            scripted =
+                answerOf(200, "application/json",
+                         "{\"next\":" + next + ",\"previous\":null,\"results\":[" + results + "]}");
+        }
+    }
+    answer(scripted, response);
 }
 
 void FakePredictionService::scriptCreate(std::vector<FakeAnswer> answers)

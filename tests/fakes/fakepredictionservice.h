@@ -17,13 +17,24 @@ struct FakeAnswer {
     int status = 200;
     std::string contentType = "application/json; charset=utf-8";
     std::string body;
-    int delayMs = 0;                                 // silence before the answer: a slow service
-    bool dropConnection = false;                     // half the body, then the connection is closed
+    int delayMs = 0;             // silence before the answer: a slow service
+    bool dropConnection = false; // half the body, then the connection is closed
+    // The request is taken in full (a create makes its prediction, an upload stores its
+    // file), then the connection is cut before any byte of the answer: the answer is lost.
+    bool dropBeforeAnswer = false;
     std::multimap<std::string, std::string> headers; // further answer headers
     // Uploads only: when half the request body has arrived, the connection is cut, or the
     // fake stops reading for this long.
     bool dropDuringUpload = false;
     int stallDuringUploadMs = 0;
+};
+
+// A prediction as the fake's list answers it: one that a create made, or one put there.
+struct FakeListedPrediction {
+    std::string id;
+    std::string status = "starting";
+    std::string audioPath;
+    std::string createdAt; // ISO 8601, UTC, as the service writes it
 };
 
 // A file that the fake's files API received.
@@ -44,7 +55,8 @@ struct FakeStoredFile {
 // refusals as application/problem+json. Its files API takes multipart uploads at
 // POST /v1/files (read strictly, as they arrive), answers GET and DELETE of
 // /v1/files/<id>, and POST /v1/predictions/<id>/cancel cancels a prediction: its later
-// fetches answer "canceled".
+// fetches answer "canceled". GET /v1/predictions lists the predictions that creates made
+// (and those added), newest first, a page at a time.
 class FakePredictionService {
 public:
     explicit FakePredictionService(
@@ -72,6 +84,19 @@ public:
     std::string lastUploadError() const;
     // The answer to a cancel of that prediction, instead of the usual 200 "canceled".
     void scriptCancel(const std::string& id, FakeAnswer answer);
+
+    // Predictions made: creates that reached the fake and were taken (answered 2xx, or
+    // dropped before the answer), in order. Each is a prediction the account pays for.
+    std::vector<FakeListedPrediction> predictionsMade() const;
+    // Puts a prediction on the account, as if made earlier; the list answers it.
+    void addPrediction(FakeListedPrediction prediction);
+    // GET /v1/predictions lists the account's predictions newest first, those created at
+    // or after created_after, this many a page (the service: 100), "next" carrying a
+    // cursor. Scripted answers, in order with the last one repeating, replace the listing.
+    void setListPageSize(std::size_t size);
+    void scriptList(std::vector<FakeAnswer> answers);
+    // The list's JSON object of one prediction, shaped like the service's.
+    static std::string listedPredictionJson(const FakeListedPrediction& prediction);
 
     void start();
     QUrl baseUrl() const { return m_server.baseUrl(); }
@@ -123,5 +148,11 @@ private:
     std::vector<FakeStoredFile> m_files;
     std::string m_lastUploadError;
     std::map<std::string, FakeAnswer> m_cancelAnswers;
+    std::vector<FakeListedPrediction> m_predictions; // on the account, oldest first
+    std::vector<FakeListedPrediction> m_made;        // made by creates, in order
+    std::size_t m_listPageSize = 100;
+    std::vector<FakeAnswer> m_listAnswers;
+    std::size_t m_listsServed = 0;
+    void answerList(const httplib::Request& request, httplib::Response& response);
     std::set<std::string> m_canceled;
 };

@@ -80,10 +80,10 @@ TEST_F(AppFormMediaTest, OneSecondRecordingGoesIntoTheAddressField)
 
     expectIdleButton();
     EXPECT_EQ(m_form->Edit3->text(), onDesktop(QStringLiteral("MyRecord.wav")));
-    EXPECT_EQ(FileSizeByAttributes(onDesktop(QStringLiteral("MyRecord.wav"))), 44 + 176400);
+    EXPECT_EQ(FileSizeByAttributes(onDesktop(QStringLiteral("MyRecord.wav"))), 44 + 32000);
     EXPECT_EQ(Probe(onDesktop(QStringLiteral("MyRecord.wav")),
                     QStringLiteral("stream=codec_name,sample_rate,channels")),
-              QStringLiteral("codec_name=pcm_s16le\nsample_rate=44100\nchannels=2"));
+              QStringLiteral("codec_name=pcm_s16le\nsample_rate=16000\nchannels=1"));
     EXPECT_TRUE(m_desktop.messages.isEmpty());
 }
 
@@ -122,13 +122,13 @@ TEST_F(AppFormMediaTest, NoDeviceGivesTheBoxAtStop)
 TEST_F(AppFormMediaTest, NearlyEmptyRecordingGivesTheBoxAndStays)
 {
     m_form->Record1Click();
-    m_input->feed(SineTone(0.005)); // 220 frames: 880 bytes of sound
+    m_input->feed(SineTone(0.03)); // 480 frames: 960 bytes of sound, 1004 with the header
     m_form->Record1Click();
 
     ASSERT_EQ(m_desktop.messages.size(), 1);
     EXPECT_EQ(m_desktop.messages[0].text, kRecordFailed);
     EXPECT_EQ(m_form->Edit3->text(), QStringLiteral("https://example.invalid/sample.mp3"));
-    EXPECT_EQ(FileSizeByAttributes(onDesktop(QStringLiteral("MyRecord.wav"))), 44 + 880);
+    EXPECT_EQ(FileSizeByAttributes(onDesktop(QStringLiteral("MyRecord.wav"))), 44 + 960);
 }
 
 TEST_F(AppFormMediaTest, ClosingTheWindowWhileRecordingSavesACompleteFile)
@@ -151,7 +151,7 @@ TEST_F(AppFormMediaTest, DestroyingTheWindowWhileRecordingSavesACompleteFile)
     m_form->Record1Click();
     m_input->feed(SineTone(0.25));
     m_form.reset();
-    EXPECT_EQ(FileSizeByAttributes(onDesktop(QStringLiteral("MyRecord.wav"))), 44 + 44100);
+    EXPECT_EQ(FileSizeByAttributes(onDesktop(QStringLiteral("MyRecord.wav"))), 44 + 8000);
 }
 
 TEST_F(AppFormMediaTest, LoadPutsTheChosenFileIntoTheAddressField)
@@ -238,7 +238,7 @@ TEST_F(AppFormMediaTest, RealSoundInputRecordsOrRefusesWithoutADevice)
     EXPECT_EQ(m_form->Edit3->text(), onDesktop(QStringLiteral("MyRecord.wav")));
     EXPECT_EQ(Probe(onDesktop(QStringLiteral("MyRecord.wav")),
                     QStringLiteral("stream=codec_name,sample_rate,channels")),
-              QStringLiteral("codec_name=pcm_s16le\nsample_rate=44100\nchannels=2"));
+              QStringLiteral("codec_name=pcm_s16le\nsample_rate=16000\nchannels=1"));
 }
 
 } // namespace

@@ -150,4 +150,51 @@ TEST_F(ConsoleRunnerTest, ExitCodeIsNotExaminedAndTheShellFindsNoCommand)
     EXPECT_EQ(m_log.lines, closingLines());
 }
 
+// The program runner: the same log, but arguments go to the program as they are.
+class ConsoleProgramTest : public ConsoleRunnerTest {
+protected:
+    void runProgram(const QString& program, const QStringList& arguments)
+    {
+        RunConsoleProgram(program, arguments, m_folder.path(), m_log);
+    }
+};
+
+TEST_F(ConsoleProgramTest, ArgumentsReachTheProgramUntouchedAndOutputIsMerged)
+{
+    const QString odd = QStringLiteral("it's \"$HOME\" `id` \\ 100% ; echo hacked");
+    runProgram(QStringLiteral("/bin/sh"),
+               {QStringLiteral("-c"), QStringLiteral("printf '%s|' \"$@\"; echo err >&2"),
+                QStringLiteral("sh"), odd, QString()});
+    EXPECT_EQ(m_log.outputText(), odd + QStringLiteral("||err\n"));
+    EXPECT_EQ(m_log.lines, closingLines());
+}
+
+TEST_F(ConsoleProgramTest, RunsInTheWorkingFolderWithEmptyInput)
+{
+    runProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("pwd; cat")});
+    EXPECT_EQ(m_log.outputText(), QDir(m_folder.path()).canonicalPath() + QLatin1Char('\n'));
+}
+
+TEST_F(ConsoleProgramTest, ProgramThatCannotStartGivesBannerAndClosingLinesOnly)
+{
+    runProgram(m_folder.filePath(QStringLiteral("no-such-program")), {});
+    EXPECT_EQ(m_log.lines, closingLines());
+    EXPECT_TRUE(m_log.pieces.isEmpty());
+    RecordingLog inMissingFolder;
+    RunConsoleProgram(QStringLiteral("true"), {}, m_folder.filePath(QStringLiteral("missing")),
+                      inMissingFolder);
+    EXPECT_EQ(inMissingFolder.lines, closingLines());
+}
+
+TEST_F(ConsoleProgramTest, LongOutputArrivesWholeAndWaitingWorkRuns)
+{
+    int waits = 0;
+    RunConsoleProgram(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("head -c 100000 /dev/zero | tr '\\0' x; sleep 0.2")},
+        m_folder.path(), m_log, [&] { ++waits; });
+    EXPECT_EQ(m_log.outputText(), QString(100000, QLatin1Char('x')));
+    EXPECT_GT(waits, 0);
+}
+
 } // namespace

@@ -52,8 +52,8 @@ QByteArray SineTone(double seconds)
     for (int i = 0; i < frames; ++i) {
         const auto value =
             qint16(std::lround(8000 * std::sin(2 * M_PI * 440 * i / RecordingFormat::kSampleRate)));
-        samples[2 * i] = value;
-        samples[2 * i + 1] = value;
+        for (int channel = 0; channel < RecordingFormat::kChannels; ++channel)
+            samples[RecordingFormat::kChannels * i + channel] = value;
     }
     return pcm;
 }

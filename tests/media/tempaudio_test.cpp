@@ -23,19 +23,22 @@ class RecordingHost final : public TempAudioHost {
 public:
     void showStatus(const QString& text) override { statuses.append(text); }
     void setBusyCursor(bool busy) override { cursor.append(busy); }
-    void runCommand(const QString& commandLine, const QString& workingFolder) override
+    void runProgram(const QString& program, const QStringList& arguments,
+                    const QString& workingFolder) override
     {
-        commands.append(commandLine);
+        programs.append(program);
+        argumentLists.append(arguments);
         folders.append(workingFolder);
         if (!failure.isEmpty())
             throw std::runtime_error(failure.toStdString());
-        RunConsoleCommand(commandLine, workingFolder, log);
+        RunConsoleProgram(program, arguments, workingFolder, log);
     }
     void showError(const QString& text) override { errors.append(text); }
 
     QStringList statuses;
     QList<bool> cursor;
-    QStringList commands;
+    QStringList programs;
+    QList<QStringList> argumentLists;
     QStringList folders;
     QStringList errors;
     QString failure;
@@ -78,7 +81,7 @@ struct KindCase {
     const char* name;
     TempAudioKind kind;
     QString target;
-    QString extra;
+    QStringList extra;
     QString codec;
     int channels;
     bool clearsStatus;
@@ -86,7 +89,7 @@ struct KindCase {
 
 class TempAudioKindTest : public TempAudioTest, public ::testing::WithParamInterface<KindCase> {};
 
-TEST_P(TempAudioKindTest, ProducesAReadableFileWithTheExactCommandLine)
+TEST_P(TempAudioKindTest, ProducesAReadableFileWithTheExactArguments)
 {
     const KindCase& c = GetParam();
     const QString result = convert(c.kind, s_tone);
@@ -94,10 +97,11 @@ TEST_P(TempAudioKindTest, ProducesAReadableFileWithTheExactCommandLine)
     EXPECT_EQ(result, dataFile(c.target));
     EXPECT_EQ(Probe(result, QStringLiteral("stream=codec_name,channels")),
               QStringLiteral("codec_name=%1\nchannels=%2").arg(c.codec).arg(c.channels));
-    ASSERT_EQ(m_host.commands.size(), 1);
-    EXPECT_EQ(m_host.commands[0], QStringLiteral("ffmpeg -y -i \"") + s_tone +
-                                      QStringLiteral("\" ") + c.extra + QStringLiteral(" \"") +
-                                      dataFile(c.target) + QLatin1Char('"'));
+    EXPECT_THAT(m_host.programs, ElementsAre(QStringLiteral("ffmpeg")));
+    ASSERT_EQ(m_host.argumentLists.size(), 1);
+    EXPECT_EQ(m_host.argumentLists[0],
+              QStringList({QStringLiteral("-y"), QStringLiteral("-i"), s_tone}) + c.extra +
+                  QStringList{dataFile(c.target)});
     EXPECT_THAT(m_host.folders, ElementsAre(m_program.path()));
     EXPECT_THAT(m_host.cursor, ElementsAre(true, false));
     EXPECT_TRUE(m_host.errors.isEmpty());
@@ -140,21 +144,21 @@ TEST_P(TempAudioKindTest, ErrorOnTheWayIsShownAndGivesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, TempAudioKindTest,
-    ::testing::Values(KindCase{"Mp3", TempAudioKind::Mp3, QStringLiteral("temp.mp3"), QString(),
-                               QStringLiteral("mp3"), 2, false},
+    ::testing::Values(KindCase{"Mp3",
+                               TempAudioKind::Mp3,
+                               QStringLiteral("temp.mp3"),
+                               {},
+                               QStringLiteral("mp3"),
+                               2,
+                               false},
                       KindCase{"Wav", TempAudioKind::Wav, QStringLiteral("temp.wav"),
-                               QStringLiteral("-ac 1"), QStringLiteral("pcm_s16le"), 1, true},
+                               QStringList{QStringLiteral("-ac"), QStringLiteral("1")},
+                               QStringLiteral("pcm_s16le"), 1, true},
                       KindCase{"Ogg", TempAudioKind::Ogg, QStringLiteral("temp.ogg"),
-                               QStringLiteral("-c:a libvorbis -q:a 4"), QStringLiteral("vorbis"), 2,
-                               false}),
+                               QStringList{QStringLiteral("-c:a"), QStringLiteral("libvorbis"),
+                                           QStringLiteral("-q:a"), QStringLiteral("4")},
+                               QStringLiteral("vorbis"), 2, false}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(TempAudioTest, Mp3CommandHasTwoBlanksBetweenTheQuotedPaths)
-{
-    convert(TempAudioKind::Mp3, s_tone);
-    ASSERT_EQ(m_host.commands.size(), 1);
-    EXPECT_THAT(m_host.commands[0].toStdString(), HasSubstr(".wav\"  \""));
-}
 
 TEST_F(TempAudioTest, OldTargetIsReplaced)
 {
@@ -209,24 +213,13 @@ TEST_F(TempAudioTest, FfmpegBesideTheProgramComesFirstAndRunsInTheProgramFolder)
     const QString result = convert(TempAudioKind::Ogg, s_tone);
 
     EXPECT_EQ(result, dataFile(QStringLiteral("temp.ogg")));
-    ASSERT_EQ(m_host.commands.size(), 1);
-    EXPECT_TRUE(
-        m_host.commands[0].startsWith(QLatin1Char('"') + stand + QStringLiteral("\" -y -i ")));
+    EXPECT_THAT(m_host.programs, ElementsAre(stand));
     QFile called(QDir(m_program.path()).filePath(QStringLiteral("called.txt")));
     ASSERT_TRUE(called.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(called.readAll()),
               QDir(m_program.path()).canonicalPath() + QStringLiteral("\n-y|-i|") + s_tone +
                   QStringLiteral("|-c:a|libvorbis|-q:a|4|") + dataFile(QStringLiteral("temp.ogg")) +
                   QLatin1Char('|'));
-}
-
-TEST(FfmpegCommandLineTest, QuotesOnlyWhatTheShellWouldChange)
-{
-    EXPECT_EQ(FfmpegCommandLine(QStringLiteral("ffmpeg"), QStringLiteral("/m/a b.mp4"), QString(),
-                                QStringLiteral("/d/temp.mp3")),
-              QStringLiteral("ffmpeg -y -i \"/m/a b.mp4\"  \"/d/temp.mp3\""));
-    EXPECT_EQ(QuotedForShell(QStringLiteral("a\"b$c`d\\e'f")),
-              QStringLiteral("\"a\\\"b\\$c\\`d\\\\e'f\""));
 }
 
 } // namespace

@@ -120,26 +120,3 @@ TEST_F(InstalledLayoutTest, ProgramRunFromItsOwnFolderKeepsSettingsBesideIt)
 }
 
 } // namespace
-
-namespace {
-
-TEST_F(InstalledLayoutTest, FileToOpenIsTheFirstExistingFileArgument)
-{
-    makeFile(QStringLiteral("talk one.mp3"));
-    makeFile(QStringLiteral("talk two.mp3"));
-    makeFolder(QStringLiteral("folder"));
-    const QString first = path(QStringLiteral("talk one.mp3"));
-    const QString second = path(QStringLiteral("talk two.mp3"));
-
-    EXPECT_EQ(FileToOpen({QStringLiteral("parlotext")}), QString());
-    EXPECT_EQ(FileToOpen({QStringLiteral("parlotext"), first, second}), first);
-    // Options, folders and missing files are passed over.
-    EXPECT_EQ(
-        FileToOpen({QStringLiteral("parlotext"), QStringLiteral("-style"),
-                    path(QStringLiteral("folder")), path(QStringLiteral("gone.mp3")), second}),
-        second);
-    // The program's own name is never a file to open.
-    EXPECT_EQ(FileToOpen({first}), QString());
-}
-
-} // namespace

@@ -396,6 +396,7 @@ TEST_F(FilesClientTest, TransportFailuresAreReportedWithTheirMessage)
     EXPECT_EQ(noServer.kind, UploadOutcome::Kind::Transport);
     EXPECT_FALSE(noServer.answered);
     EXPECT_EQ(noServer.failure, QStringLiteral("Connection refused"));
+    EXPECT_FALSE(noServer.mayHaveReachedService);
 
     FakePredictionService untrusted(FakeHttpServer::Transport::SecureUntrusted);
     untrusted.start();
@@ -416,9 +417,27 @@ TEST_F(FilesClientTest, AConnectionDroppedHalfWayIsATransportFailure)
         upload(writeLargeFile(QStringLiteral("lecture.mp4"), 8 * 1024 * 1024));
     EXPECT_EQ(outcome.kind, UploadOutcome::Kind::Transport);
     EXPECT_FALSE(outcome.failure.isEmpty());
-    // Qt's network layer tries a dropped request again a few times before it gives up.
-    EXPECT_GE(uploadRequests(), 1u);
+    // Sent once: the HTTP layer does not send it again by itself. The fake records the
+    // upload once its handler is done, which may be just after the client gave up.
+    ASSERT_TRUE(RunUntil([&] { return uploadRequests() >= 1; }));
+    EXPECT_EQ(uploadRequests(), 1u);
     EXPECT_EQ(service.storedFileCount(), 0u);
+}
+
+TEST_F(FilesClientTest, AnUploadWhoseAnswerIsLostIsSentOnceAndMayHaveBeenStored)
+{
+    FakeAnswer lost;
+    lost.dropBeforeAnswer = true;
+    service.scriptUploads({lost});
+    service.start();
+    const UploadOutcome outcome =
+        upload(writeLargeFile(QStringLiteral("lecture.mp4"), 2 * 1024 * 1024));
+    EXPECT_EQ(outcome.kind, UploadOutcome::Kind::Transport);
+    EXPECT_FALSE(outcome.answered);
+    EXPECT_TRUE(outcome.mayHaveReachedService);
+    ASSERT_TRUE(RunUntil([&] { return uploadRequests() >= 1; }));
+    EXPECT_EQ(uploadRequests(), 1u);
+    EXPECT_EQ(service.storedFileCount(), 1u);
 }
 
 TEST_F(FilesClientTest, AServiceThatStopsReadingEndsAtTheSilenceTimeOut)
@@ -531,16 +550,28 @@ TEST_F(FilesClientTest, ADeleteThatDoesNotReachTheServiceFails)
     EXPECT_FALSE(deleteFile(client, QStringLiteral("file1")));
 }
 
-TEST_F(FilesClientTest, AnIdentifierCannotLeadTheRequestElsewhere)
+TEST_F(FilesClientTest, AnIdentifierThatCouldLeadTheRequestElsewhereIsNeverSent)
 {
+    service.scriptPolls("p1", {FakePredictionService::processing("p1")});
     service.start();
     FilesClient client(EndpointsFor(service));
-    deleteFile(client, QStringLiteral("../predictions/p1?x=1"));
+    for (const QString& id : {QStringLiteral("../predictions/p1?x=1"), QStringLiteral("p1/.."),
+                              QStringLiteral("p1%2F"), QString()}) {
+        EXPECT_FALSE(deleteFile(client, id)) << id.toStdString();
+
+        std::optional<FilesOutcome> canceled;
+        client.CancelPrediction(kKey, id, [&](const FilesOutcome& o) { canceled = o; });
+        ASSERT_TRUE(RunUntil([&] { return canceled.has_value(); }));
+        EXPECT_TRUE(canceled->unsafeId) << id.toStdString();
+        EXPECT_FALSE(canceled->answered);
+        EXPECT_FALSE(canceled->failure.isEmpty());
+    }
+    // A safe one goes out, and is the only request the fake saw.
+    EXPECT_TRUE(deleteFile(client, QStringLiteral("file_1-A")));
     const auto requests = service.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "DELETE");
-    EXPECT_EQ(requests[0].path.rfind("/v1/files/", 0), 0u) << requests[0].path;
-    EXPECT_EQ(requests[0].query, "");
+    EXPECT_EQ(requests[0].path, "/v1/files/file_1-A");
 }
 
 TEST_F(FilesClientTest, CancelAsksTheServiceAndItsPredictionIsCanceledAfterwards)

@@ -3,6 +3,7 @@
 #include "core/networkclientrelease.h"
 
 #include "fakes/servicetesting.h"
+#include "support/recordingdesktop.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -268,6 +269,74 @@ INSTANTIATE_TEST_SUITE_P(
             FakePredictionService::raw(201, "application/json", R"({"id":12,"status":null})"), "",
             "12"}));
 
+FakeAnswer lostAnswer(FakeAnswer answer)
+{
+    answer.dropBeforeAnswer = true;
+    return answer;
+}
+
+FakeAnswer cutAnswer(FakeAnswer answer)
+{
+    answer.dropConnection = true;
+    return answer;
+}
+
+FakeAnswer lateAnswer(FakeAnswer answer)
+{
+    answer.delayMs = 1500;
+    return answer;
+}
+
+struct ReachCase {
+    const char* name;
+    FakeAnswer answer;
+    int httpStatus;             // 0: no answer
+    bool mayHaveReachedService; // the prediction may exist although no answer said so
+    std::size_t made;           // predictions the fake made
+};
+
+void PrintTo(const ReachCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CreateReachTest : public ClientTest, public ::testing::WithParamInterface<ReachCase> {};
+
+// Every create reaches the service once at most, whatever happens to its answer, and says
+// whether a prediction may exist that no answer told of.
+TEST_P(CreateReachTest, IsSentOnceAndSaysWhetherItMayHaveReachedTheService)
+{
+    const ReachCase& c = GetParam();
+    service.scriptCreate({c.answer});
+    startService();
+    auto client = makeClient(EndpointsFor(service), {10000, 300});
+    const TReplicateResponse response = create(*client);
+    EXPECT_EQ(response.httpStatus, c.httpStatus);
+    EXPECT_EQ(response.mayHaveReachedService, c.mayHaveReachedService);
+    EXPECT_EQ(service.predictionsMade().size(), c.made);
+    std::size_t creates = 0;
+    for (const RecordedRequest& request : service.requests())
+        creates += request.method == "POST" && request.path == "/v1/predictions";
+    EXPECT_EQ(creates, 1u);
+    if (c.httpStatus == 0) {
+        EXPECT_EQ(log, QStringList({"panel Failed", "box ERROR"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CreateReachTest,
+    ::testing::Values(
+        ReachCase{"answer lost", lostAnswer(FakePredictionService::starting("p1")), 0, true, 1},
+        ReachCase{"answer cut off", cutAnswer(FakePredictionService::starting("p1")), 0, true, 1},
+        ReachCase{"answer too late", lateAnswer(FakePredictionService::starting("p1")), 0, true, 1},
+        ReachCase{"server error", FakePredictionService::problem(500, "Error", "Internal"), 500,
+                  true, 0},
+        ReachCase{"gateway page", FakePredictionService::htmlPage(502, "502 Bad Gateway"), 502,
+                  true, 0},
+        ReachCase{"created", FakePredictionService::starting("p1"), 201, false, 1},
+        ReachCase{"refused", FakePredictionService::problem(422, "Invalid", "Bad input"), 422,
+                  false, 0}));
+
 TEST_F(ClientTest, ARefusedConnectionIsATransportFailure)
 {
     Endpoints endpoints = EndpointsFor(service);
@@ -280,6 +349,8 @@ TEST_F(ClientTest, ARefusedConnectionIsATransportFailure)
     EXPECT_EQ(response.httpStatus, 0);
     EXPECT_TRUE(response.FResponse.isEmpty());
     EXPECT_TRUE(response.FStatus.isEmpty());
+    // Nothing reached the service: no prediction can have been made.
+    EXPECT_FALSE(response.mayHaveReachedService);
 }
 
 TEST_F(ClientTest, TheWholeFetchAnswerIsHandedOverWithoutABox)

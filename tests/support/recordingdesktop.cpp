@@ -26,6 +26,14 @@ bool RecordingDesktop::openUrl(const QUrl& url)
 
 QString RecordingDesktop::chooseSaveFile(const QStringList& filters, const QString& defaultSuffix)
 {
+    return chooseSaveFileSuggesting(filters, defaultSuffix, QString());
+}
+
+QString RecordingDesktop::chooseSaveFileSuggesting(const QStringList& filters,
+                                                   const QString& defaultSuffix,
+                                                   const QString& suggestedPath)
+{
+    saveDialogSuggestions.append(suggestedPath);
     saveDialogFilters.append(filters);
     saveDialogSuffixes.append(defaultSuffix);
     if (saveDialogAnswers.empty())
@@ -33,6 +41,19 @@ QString RecordingDesktop::chooseSaveFile(const QStringList& filters, const QStri
     const QString answer = saveDialogAnswers.front();
     saveDialogAnswers.pop_front();
     return answer;
+}
+
+int RecordingDesktop::askChoice(const QString& title, const QString& text,
+                                const QStringList& buttons, int defaultButton, int escapeButton)
+{
+    choices.append({title, text, buttons, defaultButton, escapeButton});
+    if (onChoice)
+        onChoice(choices.constLast());
+    if (choiceAnswers.empty())
+        return escapeButton;
+    const QString answer = choiceAnswers.front();
+    choiceAnswers.pop_front();
+    return int(buttons.indexOf(answer));
 }
 
 QString RecordingDesktop::chooseOpenFile(const QStringList& filters)

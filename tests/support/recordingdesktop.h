@@ -22,6 +22,13 @@ public:
         QString yesText;
         QString noText;
     };
+    struct Choice {
+        QString title;
+        QString text;
+        QStringList buttons;
+        int defaultButton;
+        int escapeButton;
+    };
     struct StartedProgram {
         QString program;
         QStringList arguments;
@@ -34,6 +41,10 @@ public:
     void beep() override { ++beeps; }
     bool openUrl(const QUrl& url) override;
     QString chooseSaveFile(const QStringList& filters, const QString& defaultSuffix) override;
+    QString chooseSaveFileSuggesting(const QStringList& filters, const QString& defaultSuffix,
+                                     const QString& suggestedPath) override;
+    int askChoice(const QString& title, const QString& text, const QStringList& buttons,
+                  int defaultButton, int escapeButton) override;
     QString chooseOpenFile(const QStringList& filters) override;
     QStringList chooseOpenFiles(const QStringList& filters) override;
     bool startDetached(const QString& program, const QStringList& arguments,
@@ -48,6 +59,14 @@ public:
     QList<QStringList> saveDialogFilters;
     QList<QString> saveDialogSuffixes;
     std::deque<QString> saveDialogAnswers; // cancelled when empty
+    // The path each save dialog suggested; empty for the plain dialog.
+    QList<QString> saveDialogSuggestions;
+    QList<Choice> choices;
+    // Buttons chosen, by caption, in order; the escape button when empty. A caption the
+    // question does not offer fails the question loudly (answered with -1).
+    std::deque<QString> choiceAnswers;
+    // Runs while a choice is "asked", as a modal box's own event loop would.
+    std::function<void(const Choice&)> onChoice;
     QList<QStringList> openDialogFilters;
     std::deque<QString> openDialogAnswers;
     // The open dialog that allows several files: its filters, and its answers in order
