@@ -474,11 +474,25 @@ bool isOtherSeparator(char16_t unit)
     return QChar::isSpace(unit) && unit != 0xA0 && unit != 0x2007 && unit != 0x202F;
 }
 
+// What the scan of words needs to know of each ASCII character.
+enum AsciiClass : quint8 { kSeparatorCharacter = 1, kSpecialCharacter = 2 };
+
+constexpr std::array<quint8, 128> kAsciiClasses = [] {
+    std::array<quint8, 128> classes{};
+    for (int unit = 0; unit < 0x20; ++unit)
+        classes[std::size_t(unit)] = kSpecialCharacter;
+    for (const char unit : {' ', '\t', '\n', '\v', '\f', '\r'})
+        classes[std::size_t(unit)] = kSeparatorCharacter;
+    for (const char unit : {'<', '&', '\x7F'})
+        classes[std::size_t(unit)] = kSpecialCharacter;
+    return classes;
+}();
+
 inline bool isSeparator(QChar c)
 {
     const char16_t unit = c.unicode();
     if (unit < 0x80)
-        return unit == ' ' || (unit >= '\t' && unit <= '\r');
+        return kAsciiClasses[unit] & kSeparatorCharacter;
     return isOtherSeparator(unit);
 }
 
@@ -487,23 +501,35 @@ inline bool isSeparator(QChar c)
 // sees, nothing that combines, no tag or reference.
 template <typename OnWord> void forEachWord(QStringView line, OnWord onWord)
 {
+    const char16_t* const units = line.utf16();
+    const qsizetype size = line.size();
     qsizetype at = 0;
-    while (at < line.size()) {
-        if (isSeparator(line[at])) {
+    while (at < size) {
+        if (isSeparator(QChar(units[at]))) {
             ++at;
             continue;
         }
         const qsizetype from = at;
         bool special = false;
-        while (at < line.size() && !isSeparator(line[at])) {
-            const char16_t unit = line[at].unicode();
-            special = special || unit >= 0x300 || unit < 0x20 || unit == '<' || unit == '&' ||
-                      unit == 0x7F || unit == 0xAD;
-            if (unit == '<') {
-                if (const qsizetype end = tagEnd(line, at); end >= 0) {
-                    at = end;
-                    continue;
+        while (at < size) {
+            const char16_t unit = units[at];
+            if (unit < 0x80) {
+                const quint8 kind = kAsciiClasses[unit];
+                if (kind & kSeparatorCharacter)
+                    break;
+                if (kind & kSpecialCharacter) {
+                    special = true;
+                    if (unit == '<') {
+                        if (const qsizetype end = tagEnd(line, at); end >= 0) {
+                            at = end;
+                            continue;
+                        }
+                    }
                 }
+            } else {
+                if (isOtherSeparator(unit))
+                    break;
+                special = special || unit >= 0x300 || unit < 0xA0 || unit == 0xAD;
             }
             ++at;
         }
@@ -511,8 +537,15 @@ template <typename OnWord> void forEachWord(QStringView line, OnWord onWord)
     }
 }
 
+// Whitespace that may stand between two words on one line: a space of any width. Line and
+// paragraph separators, tabs and the like become a plain space.
+bool spaceWithinLine(QChar c)
+{
+    return c.unicode() == ' ' || (c.unicode() >= 0x80 && c.category() == QChar::Separator_Space);
+}
+
 // A cue's text as one line, its words separated by one whitespace character each: the first
-// of the run that stood there, or a space where that was a line break or a control.
+// of the run that stood there when it is a space, a plain space otherwise.
 QString joinedWords(const QStringList& lines)
 {
     if (lines.size() == 1) {
@@ -521,7 +554,7 @@ QString joinedWords(const QStringList& lines)
         bool clean = !line.isEmpty() && !isSeparator(line.front()) && !isSeparator(line.back());
         for (qsizetype at = 0; clean && at < line.size(); ++at) {
             const QChar c = line[at];
-            if (isSeparator(c) && (c.unicode() < 0x20 || isSeparator(line[at + 1])))
+            if (isSeparator(c) && (!spaceWithinLine(c) || isSeparator(line[at + 1])))
                 clean = false;
         }
         if (clean)
@@ -533,7 +566,7 @@ QString joinedWords(const QStringList& lines)
         qsizetype previousEnd = -1;
         forEachWord(line, [&](qsizetype from, qsizetype to, bool) {
             if (!joined.isEmpty()) {
-                if (previousEnd >= 0 && line[previousEnd].unicode() >= 0x20)
+                if (previousEnd >= 0 && spaceWithinLine(line[previousEnd]))
                     separator = line[previousEnd];
                 joined += separator;
             }
@@ -689,6 +722,7 @@ struct Workspace {
     std::vector<qint64> end;   // characters up to each piece's end
     std::vector<qsizetype> firstLineEnd;
     std::vector<qsizetype> secondLineStart;
+    std::vector<qsizetype> bounds; // pieces where a cue may start
     std::vector<double> best;
     std::vector<qsizetype> from;
     std::vector<int> minTable; // sparse table of range minimums of breakAfter
@@ -822,16 +856,8 @@ public:
                 return;
             }
         }
-        auto& best = m_work.best;
-        auto& from = m_work.from;
-        best.assign(std::size_t(m_count) + 1, std::numeric_limits<double>::infinity());
-        from.assign(std::size_t(m_count) + 1, 0);
-        best[0] = 0;
         const qint64* starts = m_work.start.data();
         const qint64* ends = m_work.end.data();
-        // The earliest piece a cue ending before `last` can start from: a cue that fits from
-        // there fits from any later piece, and stops fitting as `last` moves on.
-        qsizetype earliest = 0;
         const auto fits = [&](qsizetype first, qsizetype last) {
             const qint64 length = ends[last - 1] - starts[first];
             if (length > 2 * line ||
@@ -841,50 +867,75 @@ public:
                    std::max(first + 1, m_work.secondLineStart[std::size_t(last)]) <=
                        std::min(last - 1, m_work.firstLineEnd[std::size_t(first)]);
         };
-        for (qsizetype last = 1; last <= m_count; ++last) {
-            while (earliest < last - 1 && !fits(earliest, last))
-                ++earliest;
-            const double breakCost =
-                last < m_count ? double(m_pieces[std::size_t(last - 1)].breakAfter) : 0.0;
-            const qint64 lastEnd = ends[last - 1];
-            const qint64 lastPosition = starts[last];
-            const qsizetype secondLineStart = m_work.secondLineStart[std::size_t(last)];
-            double bestCost = std::numeric_limits<double>::infinity();
-            qsizetype bestFirst = last - 1;
-            for (qsizetype first = earliest; first < last; ++first) {
-                const bool single = first == last - 1;
-                const qint64 length = lastEnd - starts[first];
-                const double offEven = double(length) - even;
-                double cost = best[std::size_t(first)] + kCueCost + breakCost +
-                              kCueImbalanceCost * offEven * offEven;
-                if (cost >= bestCost)
-                    continue; // what follows only adds to it
-                if (length > line && !single) {
-                    const qsizetype low = std::max(first + 1, secondLineStart);
-                    const qsizetype high =
-                        std::min(last - 1, m_work.firstLineEnd[std::size_t(first)]);
-                    cost += kLineBreakWeight * minimumBreak(low - 1, high - 1);
+        auto& bounds = m_work.bounds;
+        auto& best = m_work.best;
+        auto& from = m_work.from;
+        // Cues end only where a break may be, unless the words leave no other way.
+        for (const bool anywhere : {false, true}) {
+            bounds.clear();
+            bounds.push_back(0);
+            for (qsizetype piece = 1; piece < m_count; ++piece)
+                if (anywhere || m_pieces[std::size_t(piece - 1)].breakAfter < kNeverBreak)
+                    bounds.push_back(piece);
+            bounds.push_back(m_count);
+            const qsizetype count = qsizetype(bounds.size());
+            best.assign(std::size_t(count), std::numeric_limits<double>::infinity());
+            from.assign(std::size_t(count), 0);
+            best[0] = 0;
+            // The earliest bound a cue ending at `last` can start from: a cue that fits from
+            // there fits from any later one, and stops fitting as `last` moves on.
+            qsizetype earliest = 0;
+            for (qsizetype end = 1; end < count; ++end) {
+                const qsizetype last = bounds[std::size_t(end)];
+                while (earliest < end - 1 && !fits(bounds[std::size_t(earliest)], last))
+                    ++earliest;
+                const double breakCost =
+                    last < m_count ? double(m_pieces[std::size_t(last - 1)].breakAfter) : 0.0;
+                const qint64 lastEnd = ends[last - 1];
+                const qint64 lastPosition = starts[last];
+                const qsizetype secondLineStart = m_work.secondLineStart[std::size_t(last)];
+                double bestCost = std::numeric_limits<double>::infinity();
+                qsizetype bestStart = end - 1;
+                for (qsizetype start = earliest; start < end; ++start) {
+                    const qsizetype first = bounds[std::size_t(start)];
+                    const bool single = first == last - 1;
+                    if (start == end - 1 && !single && !fits(first, last))
+                        break; // the words between two bounds do not fit one cue
+                    const qint64 length = lastEnd - starts[first];
+                    const double offEven = double(length) - even;
+                    double cost = best[std::size_t(start)] + kCueCost + breakCost +
+                                  kCueImbalanceCost * offEven * offEven;
+                    if (cost >= bestCost)
+                        continue; // what follows only adds to it
+                    if (length > line && !single) {
+                        const qsizetype low = std::max(first + 1, secondLineStart);
+                        const qsizetype high =
+                            std::min(last - 1, m_work.firstLineEnd[std::size_t(first)]);
+                        cost += kLineBreakWeight * minimumBreak(low - 1, high - 1);
+                    }
+                    const double shownMs = msPerCharacter * double(lastPosition - starts[first]);
+                    // Longer than a cue may show: it ends before its speech does. Better
+                    // than a break that must never be, worse than any other.
+                    if (shownMs > overLongFromMs && !single)
+                        cost += kOverLongCue + (shownMs - overLongFromMs);
+                    if (shownMs < minCueMs) {
+                        cost += shortCostPerMs * (minCueMs - shownMs);
+                        if (shownMs < tooShortMs)
+                            cost += kTooShortForGapCost;
+                    }
+                    if (cost < bestCost) {
+                        bestCost = cost;
+                        bestStart = start;
+                    }
                 }
-                const double shownMs = msPerCharacter * double(lastPosition - starts[first]);
-                // Longer than a cue may show: it ends before its speech does. Better than a
-                // break that must never be, worse than any other.
-                if (shownMs > overLongFromMs && !single)
-                    cost += kOverLongCue + (shownMs - overLongFromMs);
-                if (shownMs < minCueMs) {
-                    cost += shortCostPerMs * (minCueMs - shownMs);
-                    if (shownMs < tooShortMs)
-                        cost += kTooShortForGapCost;
-                }
-                if (cost < bestCost) {
-                    bestCost = cost;
-                    bestFirst = first;
-                }
+                best[std::size_t(end)] = bestCost;
+                from[std::size_t(end)] = bestStart;
             }
-            best[std::size_t(last)] = bestCost;
-            from[std::size_t(last)] = bestFirst;
+            if (best[std::size_t(count - 1)] < kNoFit)
+                break;
         }
-        for (qsizetype at = m_count; at > 0; at = from[std::size_t(at)])
-            cueStarts.push_back(from[std::size_t(at)]);
+        for (qsizetype at = qsizetype(bounds.size()) - 1; at > 0; at = from[std::size_t(at)])
+            cueStarts.push_back(bounds[std::size_t(from[std::size_t(at)])]);
         std::reverse(cueStarts.begin(), cueStarts.end());
     }
 

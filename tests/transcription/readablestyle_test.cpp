@@ -823,6 +823,18 @@ TEST(ReadableStyleTest, TagsShowNothingAndStayWhole)
                                                           "everyone who compares numbers knows."}));
 }
 
+TEST(ReadableStyleTest, WhitespaceBetweenWordsBecomesOneSpaceOrABreak)
+{
+    SubtitleDocument input = documentOf({{0, 3000, QString()}});
+    input.cues[0].lines = QStringList(
+        {QStringLiteral("  Hello\tthere  world"), QStringLiteral("again\u2028and\u3000again ")});
+    const Styled result = styled(input);
+    ASSERT_EQ(result.document.cues.size(), 1u);
+    // The ideographic space is a space and stays; tabs, runs and line separators do not.
+    EXPECT_EQ(result.document.cues[0].lines,
+              QStringList({QStringLiteral("Hello there world again and\u3000again")}));
+}
+
 // The model's times can overlap, stand still or run backwards: every word is still shown, in
 // order, for a positive time, two frames apart.
 TEST(ReadableStyleTest, BrokenModelTimesStillGiveOrderedCues)
