@@ -1,5 +1,6 @@
 // The readable style on a 4,000-cue transcript: the model's own segments (10 to 30 seconds,
 // 150 to 400 characters on one line) and, for comparison, 4,000 short cues of 2.7 seconds.
+#include "platform/largebuffers.h"
 #include "transcription/readablestyle.h"
 #include "transcription/subtitles.h"
 
@@ -125,4 +126,12 @@ BENCHMARK(BM_StyleSubtitleTextModelSegments)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// Memory set up as the program sets it at start, so that large blocks behave as they do there.
+int main(int argc, char** argv)
+{
+    GiveLargeBuffersTheirOwnMappings();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -552,9 +552,13 @@ QString joinedWords(const QStringList& lines)
         // The model's one line with single spaces is already in this form: shared, not copied.
         const QString& line = lines.front();
         bool clean = !line.isEmpty() && !isSeparator(line.front()) && !isSeparator(line.back());
+        const auto* const units = reinterpret_cast<const char16_t*>(line.utf16());
         for (qsizetype at = 0; clean && at < line.size(); ++at) {
-            const QChar c = line[at];
-            if (isSeparator(c) && (!spaceWithinLine(c) || isSeparator(line[at + 1])))
+            const char16_t unit = units[at];
+            if (unit < 0x80 && !(kAsciiClasses[unit] & kSeparatorCharacter))
+                continue;
+            if (isSeparator(QChar(unit)) &&
+                (!spaceWithinLine(QChar(unit)) || isSeparator(QChar(units[at + 1]))))
                 clean = false;
         }
         if (clean)
@@ -598,7 +602,7 @@ struct WordFacts {
     bool capitalised = false;
 };
 
-bool letterLike(QChar c)
+inline bool letterLike(QChar c)
 {
     const char16_t unit = c.unicode();
     if (unit < 0x80)
@@ -722,7 +726,8 @@ struct Workspace {
     std::vector<qint64> end;   // characters up to each piece's end
     std::vector<qsizetype> firstLineEnd;
     std::vector<qsizetype> secondLineStart;
-    std::vector<qsizetype> bounds; // pieces where a cue may start
+    std::vector<qsizetype> bounds;     // pieces where a cue may start
+    std::vector<double> boundPosition; // characters before each bound
     std::vector<double> best;
     std::vector<qsizetype> from;
     std::vector<int> minTable; // sparse table of range minimums of breakAfter
@@ -882,6 +887,10 @@ public:
             best.assign(std::size_t(count), std::numeric_limits<double>::infinity());
             from.assign(std::size_t(count), 0);
             best[0] = 0;
+            auto& position = m_work.boundPosition;
+            position.resize(std::size_t(count));
+            for (qsizetype bound = 0; bound < count; ++bound)
+                position[std::size_t(bound)] = double(starts[bounds[std::size_t(bound)]]);
             // The earliest bound a cue ending at `last` can start from: a cue that fits from
             // there fits from any later one, and stops fitting as `last` moves on.
             qsizetype earliest = 0;
@@ -889,25 +898,24 @@ public:
                 const qsizetype last = bounds[std::size_t(end)];
                 while (earliest < end - 1 && !fits(bounds[std::size_t(earliest)], last))
                     ++earliest;
-                const double breakCost =
-                    last < m_count ? double(m_pieces[std::size_t(last - 1)].breakAfter) : 0.0;
                 const qint64 lastEnd = ends[last - 1];
                 const qint64 lastPosition = starts[last];
+                const double fromEven = double(lastEnd) - even;
                 const qsizetype secondLineStart = m_work.secondLineStart[std::size_t(last)];
                 double bestCost = std::numeric_limits<double>::infinity();
                 qsizetype bestStart = end - 1;
                 for (qsizetype start = earliest; start < end; ++start) {
+                    // The part every candidate has (its length against an even share) first:
+                    // the rest only adds to it.
+                    const double offEven = fromEven - position[std::size_t(start)];
+                    double cost = best[std::size_t(start)] + kCueImbalanceCost * offEven * offEven;
+                    if (cost >= bestCost)
+                        continue;
                     const qsizetype first = bounds[std::size_t(start)];
                     const bool single = first == last - 1;
                     if (start == end - 1 && !single && !fits(first, last))
-                        break; // the words between two bounds do not fit one cue
-                    const qint64 length = lastEnd - starts[first];
-                    const double offEven = double(length) - even;
-                    double cost = best[std::size_t(start)] + kCueCost + breakCost +
-                                  kCueImbalanceCost * offEven * offEven;
-                    if (cost >= bestCost)
-                        continue; // what follows only adds to it
-                    if (length > line && !single) {
+                        continue; // the words between two bounds do not fit one cue
+                    if (lastEnd - starts[first] > line && !single) {
                         const qsizetype low = std::max(first + 1, secondLineStart);
                         const qsizetype high =
                             std::min(last - 1, m_work.firstLineEnd[std::size_t(first)]);
@@ -928,7 +936,9 @@ public:
                         bestStart = start;
                     }
                 }
-                best[std::size_t(end)] = bestCost;
+                best[std::size_t(end)] =
+                    bestCost + kCueCost +
+                    (last < m_count ? double(m_pieces[std::size_t(last - 1)].breakAfter) : 0.0);
                 from[std::size_t(end)] = bestStart;
             }
             if (best[std::size_t(count - 1)] < kNoFit)
