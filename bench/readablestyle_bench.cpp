@@ -1,5 +1,6 @@
-// The readable style on a 4,000-cue transcript: the model's own segments (10 to 30 seconds,
-// 150 to 400 characters on one line) and, for comparison, 4,000 short cues of 2.7 seconds.
+// The readable style on a 4,000-cue transcript: the model's own segments (whole sentences on
+// one line, 150 to about 500 characters, 8 to 41 seconds) and, for comparison, 4,000 short
+// cues of 2.7 seconds.
 #include "platform/largebuffers.h"
 #include "transcription/readablestyle.h"
 #include "transcription/subtitles.h"
@@ -59,7 +60,7 @@ SubtitleDocument modelSegments()
                 text += QLatin1Char(' ');
             text += QString::fromUtf8(kSentences[sentence++ % std::size(kSentences)]);
         }
-        // 12 to 20 characters a second: 10 to 30 seconds a segment.
+        // 12 to 20 characters a second.
         const qint64 length = qint64(text.size()) * 1000 / (12 + random.next(9));
         document.cues.push_back(SubtitleCue{QString(), time, time + length, QString(), {text}});
         time += length + (random.next(3) == 0 ? 0 : random.next(1500));
