@@ -370,13 +370,7 @@ TEST_F(ListClientTest, FindsThePredictionOfACreateWhoseAnswerWasLost)
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
     const QString audio = service.baseUrl().toString() + QStringLiteral("/v1/files/fileabc");
 
-    RecordingDesktop desktop;
-    struct : PredictionFeedback {
-        void FocusReplicateAPIKey() override {}
-        void FocusReplicateAudio() override {}
-        void setStatePanel(const QString&) override {}
-    } feedback;
-    ReplicateClient replicate(EndpointsFor(service), desktop, feedback);
+    ReplicateClient replicate(EndpointsFor(service));
     std::optional<TReplicateResponse> created;
     replicate.CreatePrediction(kKey, QStringLiteral("v"), audio, QStringLiteral("base"),
                                QStringLiteral("vtt"),

@@ -319,7 +319,7 @@ TEST_P(CreateReachTest, IsSentOnceAndSaysWhetherItMayHaveReachedTheService)
         creates += request.method == "POST" && request.path == "/v1/predictions";
     EXPECT_EQ(creates, 1u);
     if (c.httpStatus == 0) {
-        EXPECT_EQ(log, QStringList({"panel Failed", "box ERROR"}));
+        EXPECT_EQ(response.kind, TReplicateResponse::Kind::Transport);
     }
 }
 
