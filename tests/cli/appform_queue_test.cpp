@@ -108,6 +108,60 @@ TEST_F(AppFormQueueTest, DropFivePressConvertFindTheSubtitlesBeside)
     EXPECT_FALSE(form->QueuePanel->isVisible());
 }
 
+// Cues whose text lines are only numbers (a countdown, or the digits the fuzzer found next to
+// a counter) keep their text, and a pane saved through the window is byte for byte the file
+// the queue and the command line write, in either format.
+TEST_F(AppFormQueueTest, NumberOnlyCuesSavedFromThePaneAreTheFileTheQueueWrote)
+{
+    struct Case {
+        const char* format;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"srt", "1\n00:00:00,000 --> 00:00:01,000\n 3\n2\n00:00:01,000 --> 00:00:02,500\n 2\n"
+                "001000\n!Zweite\n3\n00:00:02,500 --> 00:00:03,000\n 1\n"},
+        {"vtt", "WEBVTT\n00:00.000 --> 00:01.000\n 3\n00:01.000 --> 00:02.500\n 2\n"
+                "00:02.500 --> 00:03.000\n 1\n"},
+    };
+    const QDir dir(folder.path());
+    form->Edit1->setText(QStringLiteral("r8_window_key"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const QString format = QString::fromLatin1(c.format);
+        const QString name = QStringLiteral("count-") + format + QStringLiteral(".mp3");
+        ManyFilesService::Script script;
+        script.subtitles = c.answer;
+        service.script(name.toStdString(), script);
+        const QString recording = MakeAudioFile(dir, name);
+        (format == QLatin1String("srt") ? form->RadioButton2 : form->RadioButton1)
+            ->setChecked(true);
+        ASSERT_EQ(form->addFilesToQueue({recording}), 1);
+        form->ToolButtonConvert->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->queue()->isActive(); }, 20000));
+
+        const QByteArray written =
+            ReadFile(dir.filePath(QStringLiteral("count-") + format + QLatin1Char('.') + format));
+        ASSERT_NE(written, QByteArray("<missing>"));
+        // The countdown's first and last cues still hold their numbers, right after their
+        // time lines.
+        const char separator = format == QLatin1String("srt") ? ',' : '.';
+        for (const QString& cue : {QStringLiteral("00:00:00#000 --> 00:00:01#000\r\n3\r\n"),
+                                   QStringLiteral("00:00:02#500 --> 00:00:03#000\r\n1\r\n")}) {
+            const QByteArray expected = QString(cue).replace(QLatin1Char('#'), separator).toUtf8();
+            EXPECT_TRUE(written.contains(expected))
+                << expected.toStdString() << " not in " << written.toStdString();
+        }
+
+        form->QueueList->setCurrentRow(form->QueueList->count() - 1);
+        form->QueueOpen->click();
+        const QString saved = dir.filePath(QStringLiteral("window.") + format);
+        desktop.saveDialogAnswers.push_back(saved);
+        form->Save1Click();
+        EXPECT_EQ(ReadFile(saved), written);
+        form->QueueClear->click();
+    }
+}
+
 TEST_F(AppFormQueueTest, LoadingSeveralFilesFillsTheQueueAndOneFillsTheAddressField)
 {
     const QDir dir(folder.path());

@@ -156,7 +156,9 @@ std::string ManyFilesService::predictionBody(const std::string& id, const Predic
         return FakePredictionService::processing(id).body;
     if (script.end == "failed")
         return FakePredictionService::failed(id, script.error).body;
-    return FakePredictionService::succeeded(id, subtitlesFor(prediction.fileName)).body;
+    return FakePredictionService::succeeded(
+               id, script.subtitles.empty() ? subtitlesFor(prediction.fileName) : script.subtitles)
+        .body;
 }
 
 int ManyFilesService::acceptedCreates(const std::string& fileName) const

@@ -23,6 +23,7 @@ public:
         std::string error = "the model could not read the audio";
         int tooManyRequestsFirst = 0; // creates answered 429 before the one that is accepted
         int processingPolls = 1;      // polls answered "processing" before the end
+        std::string subtitles;        // what a success delivers; empty: subtitlesFor(name)
     };
 
     ManyFilesService();
